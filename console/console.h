@@ -1,0 +1,78 @@
+// The console services that the rest of the program stands on: keystrokes, words typed in
+// answer to a prompt, clearing the screen and the line end.
+//
+// The program thinks in a single-byte console: every byte it writes or reads is one character of
+// code page 852, one column wide, and the screen is 80 columns that wrap. Everything that makes a
+// Linux terminal look like that console (its modes, escape sequences, UTF-8, signals) stays behind
+// this header.
+//
+// The screen is std::cout. Everything the program writes there goes through the console, which
+// holds it back until the program waits for a key or a word and then puts it on the terminal.
+#pragma once
+
+#include <string>
+
+constexpr int SCREEN_WIDTH = 80;
+
+// Key codes, as readKey gives them. A key of two codes (an arrow, Delete, ...) gives KEY_EXTENDED
+// and then its second code at the next call.
+constexpr int KEY_BACKSPACE = 8;
+constexpr int KEY_ENTER = 13;
+constexpr int KEY_ESCAPE = 27;
+constexpr int KEY_EXTENDED = 0xE0;
+constexpr int KEY_UP = 72;
+constexpr int KEY_LEFT = 75;
+constexpr int KEY_RIGHT = 77;
+constexpr int KEY_DOWN = 80;
+constexpr int KEY_HOME = 71;
+constexpr int KEY_END = 79;
+constexpr int KEY_PAGE_UP = 73;
+constexpr int KEY_PAGE_DOWN = 81;
+constexpr int KEY_INSERT = 82;
+constexpr int KEY_DELETE = 83;
+// The second code of a typed 'Ó', whose code page 852 byte is KEY_EXTENDED itself.
+constexpr int KEY_EXTENDED_SELF = 0xE0;
+
+// What readKey gives once no key can come any more: the input has ended for good, or a signal
+// asked the program to end (see endingSignal).
+constexpr int INPUT_ENDED = -1;
+
+// Takes over the terminal (when there is one) and std::cout. Called once, at the start.
+void openConsole();
+// Gives the terminal back exactly as openConsole found it, after putting all pending output on
+// it. Safe to call more than once.
+void closeConsole();
+
+// One keystroke, unechoed, without waiting for Enter: 0 to 255, or INPUT_ENDED.
+int readKey();
+
+// One whitespace-delimited word from standard input, in code page 852. Leading whitespace is
+// skipped; the byte that ends the word stays for the next read. Returns false, and leaves `word`
+// as it was, when no word came: the input ended (see inputEnded), or the user ended this one
+// answer with Ctrl-D on a terminal.
+bool readWord(std::string& word);
+
+// True once the input has ended for good or a terminating signal has arrived: no read will give
+// anything again.
+bool inputEnded();
+// The signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT) that ended the input, or 0 when it simply ran out.
+int endingSignal();
+
+// Empties the screen; what follows is written from the top-left corner.
+void clearScreen();
+// A newline, then a flush of std::cout.
+void endLine();
+
+// Document names inside the program are code page 852; the file system speaks UTF-8.
+std::string nameForFileSystem(const std::string& name);
+// False when the UTF-8 name has a character that code page 852 lacks; `name` is then untouched.
+bool nameFromFileSystem(const std::string& fileSystemName, std::string& name);
+
+// An in-memory console for in-process tests: keys come from `keys`, words from `words`, and
+// std::cout is collected in memory, with a form feed (12) for each clearScreen. When a source runs
+// out, its reads end as at the end of input.
+void openMemoryConsole(const std::string& keys, const std::string& words);
+// Everything written since openMemoryConsole or the last call.
+std::string takeMemoryOutput();
+// Gives std::cout back; the next openMemoryConsole starts afresh.
+void closeMemoryConsole();

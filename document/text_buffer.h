@@ -1,0 +1,42 @@
+// The document in memory: one run of cells with the cursor mark standing among them.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+
+#include "document/char_cell.h"
+
+// The byte in the cell at the cursor; the console shows it as a double vertical line.
+constexpr unsigned char CURSOR_MARK = 0xBA;
+// The only line separator inside a text.
+constexpr unsigned char LINE_BREAK = 13;
+
+// Invariant: size >= 1, 0 <= cursor < size, cells[cursor] holds CURSOR_MARK. Every change of size
+// allocates an array of exactly the new size. A buffer is never copied.
+class TextBuffer {
+public:
+    TextBuffer();
+    ~TextBuffer();
+    TextBuffer(const TextBuffer&) = delete;
+    TextBuffer& operator=(const TextBuffer&) = delete;
+
+    // Puts `byte` in front of the mark. Leaves the buffer as it was when the text cannot grow
+    // (no memory, or size at its limit).
+    void insert(unsigned char byte);
+    // Removes the byte in front of the mark; nothing at the start of the text.
+    void eraseBeforeCursor();
+    // 'L' swaps the mark with the cell on its left, 'P' with the one on its right.
+    void move(unsigned char direction);
+    std::int32_t getSize() const { return size; }
+
+    // The document file reads and replaces the fields directly.
+    CharCell* cells;
+    std::int32_t size;
+    std::int32_t cursor;
+};
+
+// Writes every cell; a LINE_BREAK as a newline followed by a flush. Nothing after the last cell.
+std::ostream& print(std::ostream& stream, const TextBuffer& buffer);
+inline std::ostream& operator<<(std::ostream& stream, const TextBuffer& buffer) {
+    return print(stream, buffer);
+}
