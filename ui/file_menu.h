@@ -1,0 +1,10 @@
+// The file menu behind Escape: the editor's only way to save and its only way out.
+#pragma once
+
+#include <string>
+
+#include "document/text_buffer.h"
+
+// Shows the menu for the editor's `buffer` and file `name` (code page 852) and acts on the
+// answers. True when the editor is to end, false when the user goes back to the text.
+bool runFileMenu(const TextBuffer& buffer, const std::string& name);
