@@ -1,0 +1,476 @@
+// The program benchmark: the real editor, the floor and GNU nano, each started in a
+// pseudo-terminal on the same documents, timed per key, per paste and per start.
+//
+//   program_bench [--nupo PATH] [--nano PATH] [--rounds N] [--sizes 1K,100K,1M,10M]
+//                 [--keys N] [--paste N] [--programs floor,nupo,nano]
+//
+// Every round runs each program once per document, in an order that turns from round to round;
+// the table quotes medians over all rounds. Progress goes to standard error, the table (Markdown)
+// to standard output.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bench/program_floor.h"
+#include "bench/program_reader.h"
+#include "bench/program_terminal.h"
+#include "bench/program_texts.h"
+
+namespace {
+
+struct Options {
+    std::string nupo = NUPO_DEFAULT_PATH;
+    std::string nano = "/usr/bin/nano";
+    int rounds = 3;
+    std::vector<std::size_t> sizes = {1 << 10, 100 << 10, 1 << 20, 10 << 20};
+    std::size_t keys = 200;
+    std::size_t paste = 1000;
+    std::vector<std::string> programs = {"floor", "nupo", "nano"};
+};
+
+// What one program did on one document in one round; a negative time is a wait that failed.
+struct SessionFigures {
+    double openMs = -1;
+    std::vector<double> keyMs;
+    std::vector<double> keyBytes;
+    double pasteMs = -1;
+    double peakBytes = -1;
+};
+
+// Every round of one program on one document.
+struct CaseFigures {
+    std::vector<double> openMs;
+    std::vector<double> keyMs;
+    std::vector<double> keyBytes;
+    std::vector<double> pasteMs;
+    std::vector<double> peakBytes;
+};
+
+struct Document {
+    std::size_t cells = 0;
+    std::string label;
+    std::string editorFile;
+    std::string plainFile;
+    // The end of the text: enough for what a screen shows of it.
+    std::string ending;
+    std::size_t lines = 0;
+};
+
+constexpr auto KEY_TIMEOUT = std::chrono::seconds(10);
+constexpr auto OPEN_TIMEOUT = std::chrono::seconds(60);
+constexpr auto PASTE_TIMEOUT = std::chrono::seconds(60);
+constexpr std::size_t TAIL_LENGTH = 48;
+
+std::string sizeLabel(std::size_t bytes) {
+    if (bytes >= (1 << 20) && bytes % (1 << 20) == 0) {
+        return std::to_string(bytes >> 20) + " MiB";
+    }
+    return std::to_string(bytes >> 10) + " KiB";
+}
+
+bool parseSize(const std::string& text, std::size_t& bytes) {
+    char* end = nullptr;
+    unsigned long long number = std::strtoull(text.c_str(), &end, 10);
+    std::string unit = end;
+    if (unit == "K") {
+        number <<= 10;
+    } else if (unit == "M") {
+        number <<= 20;
+    } else if (!unit.empty() || number < 2) {
+        return false;
+    }
+    bytes = static_cast<std::size_t>(number);
+    return true;
+}
+
+std::vector<std::string> splitList(const std::string& text) {
+    std::vector<std::string> items;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t comma = text.find(',', start);
+        if (comma == std::string::npos) {
+            comma = text.size();
+        }
+        items.push_back(text.substr(start, comma - start));
+        start = comma + 1;
+    }
+    return items;
+}
+
+bool parseOptions(int argc, char** argv, Options& options) {
+    for (int at = 1; at + 1 < argc; at += 2) {
+        std::string name = argv[at];
+        std::string value = argv[at + 1];
+        if (name == "--nupo") {
+            options.nupo = value;
+        } else if (name == "--nano") {
+            options.nano = value;
+        } else if (name == "--rounds") {
+            options.rounds = std::max(1, std::atoi(value.c_str()));
+        } else if (name == "--keys") {
+            options.keys = std::max<std::size_t>(2, std::strtoul(value.c_str(), nullptr, 10));
+        } else if (name == "--paste") {
+            options.paste = std::max<std::size_t>(2, std::strtoul(value.c_str(), nullptr, 10));
+        } else if (name == "--programs") {
+            options.programs = splitList(value);
+        } else if (name == "--sizes") {
+            options.sizes.clear();
+            for (const std::string& item : splitList(value)) {
+                std::size_t bytes = 0;
+                if (!parseSize(item, bytes)) {
+                    return false;
+                }
+                options.sizes.push_back(bytes);
+            }
+        } else {
+            return false;
+        }
+    }
+    return argc % 2 == 1;
+}
+
+Document makeDocument(const std::string& directory, std::size_t cells) {
+    Document document;
+    document.cells = cells;
+    document.label = sizeLabel(cells);
+    std::string stem = directory + "/doc-" + std::to_string(cells);
+    document.editorFile = stem + ".qzn";
+    document.plainFile = stem + ".txt";
+    std::string text = makeText(cells - 1, static_cast<unsigned>(cells));
+    writeDocument(document.editorFile, text);
+    writePlainFile(document.plainFile, text);
+    document.ending = text.substr(text.size() > 1024 ? text.size() - 1024 : 0);
+    document.lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    return document;
+}
+
+// The screen after the text `ending` (the document's last bytes and what was typed since).
+Expectation expectationAfter(const std::string& ending) {
+    Expectation expected;
+    std::string visible = visibleText(ending);
+    expected.tail = visible.substr(visible.size() > TAIL_LENGTH ? visible.size() - TAIL_LENGTH : 0);
+    std::size_t lastBreak = ending.rfind('\n');
+    expected.line = ending.substr(lastBreak + 1);
+    std::size_t breakBefore =
+        lastBreak == 0 ? std::string::npos : ending.rfind('\n', lastBreak - 1);
+    expected.above = ending.substr(breakBefore + 1, lastBreak - breakBefore - 1);
+    return expected;
+}
+
+Telling tellingOf(const std::string& program) {
+    return program == "nano" ? Telling::Screen : Telling::Stream;
+}
+
+// nano's "+LINE". Built by appending: GCC 12 warns falsely (-Wrestrict) on "literal" + string.
+std::string lineOption(std::size_t line) {
+    std::string option = "+";
+    option.append(std::to_string(line));
+    return option;
+}
+
+std::vector<std::string> commandFor(const std::string& program, const Options& options,
+                                    const Document& document) {
+    if (program == "nupo") {
+        return {options.nupo, document.editorFile};
+    }
+    if (program == "nano") {
+        // Plain: no settings file, the cursor on the empty row after the last line break.
+        return {options.nano, "--ignorercfiles", lineOption(document.lines + 1),
+                document.plainFile};
+    }
+    return {"/proc/self/exe", "--floor-child", document.plainFile};
+}
+
+double millisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+void reportFailure(const std::string& program, const Document& document, const char* what,
+                   Arrival arrival, const ScreenReader& reader) {
+    std::fprintf(stderr, "  %s on %s: %s %s; last output: %s\n", program.c_str(),
+                 document.label.c_str(), what, arrival == Arrival::TimedOut ? "timed out" : "ended",
+                 reader.recentOutput().c_str());
+}
+
+SessionFigures runSession(const std::string& program, const Options& options,
+                          const Document& document, const std::string& typing,
+                          const std::string& paste) {
+    SessionFigures figures;
+    ScreenReader reader(tellingOf(program));
+    Session session;
+    std::string ending = document.ending;
+    Expectation expected = expectationAfter(ending);
+    if (program == "nano") {
+        expected.anywhere = "lines ]";
+    }
+    Clock::time_point start = Clock::now();
+    if (!startSession(session, commandFor(program, options, document), "/tmp")) {
+        return figures;
+    }
+    Arrival arrival = reader.waitFor(session.master, expected, start + OPEN_TIMEOUT);
+    if (arrival != Arrival::Whole) {
+        reportFailure(program, document, "open", arrival, reader);
+        endSession(session);
+        return figures;
+    }
+    figures.openMs = millisecondsSince(start);
+
+    for (char key : typing) {
+        ending += textOfKeys(std::string(1, key));
+        expected = expectationAfter(ending);
+        std::uint64_t before = reader.bytesRead();
+        Clock::time_point sent = Clock::now();
+        sendKeys(session, std::string(1, key));
+        arrival = reader.waitFor(session.master, expected, sent + KEY_TIMEOUT);
+        if (arrival != Arrival::Whole) {
+            reportFailure(program, document, "key", arrival, reader);
+            endSession(session);
+            return figures;
+        }
+        figures.keyMs.push_back(millisecondsSince(sent));
+        figures.keyBytes.push_back(static_cast<double>(reader.bytesRead() - before));
+    }
+    figures.peakBytes = static_cast<double>(peakResident(session));
+
+    ending += textOfKeys(paste);
+    expected = expectationAfter(ending);
+    Clock::time_point sent = Clock::now();
+    sendKeys(session, paste);
+    arrival = reader.waitFor(session.master, expected, sent + PASTE_TIMEOUT);
+    if (arrival == Arrival::Whole) {
+        figures.pasteMs = millisecondsSince(sent);
+    } else {
+        reportFailure(program, document, "paste", arrival, reader);
+    }
+    endSession(session);
+    return figures;
+}
+
+void append(std::vector<double>& to, const std::vector<double>& from) {
+    to.insert(to.end(), from.begin(), from.end());
+}
+
+void addSession(CaseFigures& figures, const SessionFigures& session) {
+    if (session.openMs >= 0) {
+        figures.openMs.push_back(session.openMs);
+    }
+    append(figures.keyMs, session.keyMs);
+    append(figures.keyBytes, session.keyBytes);
+    if (session.pasteMs >= 0) {
+        figures.pasteMs.push_back(session.pasteMs);
+    }
+    if (session.peakBytes >= 0) {
+        figures.peakBytes.push_back(session.peakBytes);
+    }
+}
+
+// The value below which `fraction` of `values` lie; negative when there are none.
+double quantile(std::vector<double> values, double fraction) {
+    if (values.empty()) {
+        return -1;
+    }
+    std::sort(values.begin(), values.end());
+    double place = fraction * static_cast<double>(values.size() - 1);
+    std::size_t below = static_cast<std::size_t>(place);
+    std::size_t above = std::min(below + 1, values.size() - 1);
+    double share = place - static_cast<double>(below);
+    return values[below] * (1 - share) + values[above] * share;
+}
+
+double median(const std::vector<double>& values) {
+    return quantile(values, 0.5);
+}
+
+std::string formatTime(double ms) {
+    char text[32];
+    if (ms < 0) {
+        return "—";
+    }
+    if (ms < 10) {
+        std::snprintf(text, sizeof text, "%.2f ms", ms);
+    } else if (ms < 1000) {
+        std::snprintf(text, sizeof text, "%.1f ms", ms);
+    } else {
+        std::snprintf(text, sizeof text, "%.2f s", ms / 1000);
+    }
+    return text;
+}
+
+std::string formatSpread(const std::vector<double>& values) {
+    if (values.empty()) {
+        return "—";
+    }
+    return formatTime(median(values)) + " (" + formatTime(quantile(values, 0.1)) + "–" +
+           formatTime(quantile(values, 0.9)) + ")";
+}
+
+std::string formatRatio(double numerator, double denominator) {
+    if (numerator < 0 || denominator <= 0) {
+        return "—";
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, numerator / denominator < 10 ? "%.2f×" : "%.0f×",
+                  numerator / denominator);
+    return text;
+}
+
+std::string formatMebibytes(double bytes) {
+    if (bytes < 0) {
+        return "—";
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f MiB", bytes / (1 << 20));
+    return text;
+}
+
+using Results = std::map<std::string, std::map<std::size_t, CaseFigures>>;
+
+const CaseFigures& figuresOf(const Results& results, const std::string& program, std::size_t size) {
+    static const CaseFigures none;
+    auto byProgram = results.find(program);
+    if (byProgram == results.end()) {
+        return none;
+    }
+    auto bySize = byProgram->second.find(size);
+    return bySize == byProgram->second.end() ? none : bySize->second;
+}
+
+void printTables(const Results& results, const Options& options) {
+    std::printf(
+        "Typing, %zu keys, each sent once the screen of the one before has arrived whole "
+        "(time per key: median, 10th–90th percentile):\n\n",
+        options.keys);
+    std::printf(
+        "| Document | Floor | nupo | nupo ÷ floor | nano | nupo ÷ nano | bytes per key, "
+        "nupo ÷ floor |\n|---|---|---|---|---|---|---|\n");
+    for (std::size_t size : options.sizes) {
+        const CaseFigures& floor = figuresOf(results, "floor", size);
+        const CaseFigures& nupo = figuresOf(results, "nupo", size);
+        const CaseFigures& nano = figuresOf(results, "nano", size);
+        std::printf("| %s | %s | %s | %s | %s | %s | %s |\n", sizeLabel(size).c_str(),
+                    formatSpread(floor.keyMs).c_str(), formatSpread(nupo.keyMs).c_str(),
+                    formatRatio(median(nupo.keyMs), median(floor.keyMs)).c_str(),
+                    formatSpread(nano.keyMs).c_str(),
+                    formatRatio(median(nupo.keyMs), median(nano.keyMs)).c_str(),
+                    formatRatio(median(nupo.keyBytes), median(floor.keyBytes)).c_str());
+    }
+    std::printf(
+        "\nPaste, %zu keys sent at once; the time until the last screen has arrived whole "
+        "(median):\n\n",
+        options.paste);
+    std::printf(
+        "| Document | Floor | nupo | nupo ÷ floor | nano | nupo ÷ nano |\n"
+        "|---|---|---|---|---|---|\n");
+    for (std::size_t size : options.sizes) {
+        double floor = median(figuresOf(results, "floor", size).pasteMs);
+        double nupo = median(figuresOf(results, "nupo", size).pasteMs);
+        double nano = median(figuresOf(results, "nano", size).pasteMs);
+        std::printf("| %s | %s | %s | %s | %s | %s |\n", sizeLabel(size).c_str(),
+                    formatTime(floor).c_str(), formatTime(nupo).c_str(),
+                    formatRatio(nupo, floor).c_str(), formatTime(nano).c_str(),
+                    formatRatio(nupo, nano).c_str());
+    }
+    std::printf("\nOpen: from the start of the program to its first whole screen (median):\n\n");
+    std::printf(
+        "| Document | Floor | nupo | nupo ÷ floor | nano | nupo ÷ nano |\n"
+        "|---|---|---|---|---|---|\n");
+    for (std::size_t size : options.sizes) {
+        double floor = median(figuresOf(results, "floor", size).openMs);
+        double nupo = median(figuresOf(results, "nupo", size).openMs);
+        double nano = median(figuresOf(results, "nano", size).openMs);
+        std::printf("| %s | %s | %s | %s | %s | %s |\n", sizeLabel(size).c_str(),
+                    formatTime(floor).c_str(), formatTime(nupo).c_str(),
+                    formatRatio(nupo, floor).c_str(), formatTime(nano).c_str(),
+                    formatRatio(nupo, nano).c_str());
+    }
+    std::printf(
+        "\nMemory: peak resident size after typing (VmHWM, median), and what it grows by "
+        "over the smallest document's, per byte of the document:\n\n");
+    std::printf(
+        "| Document | Floor | nupo | nupo growth ÷ document | nano | nano growth ÷ "
+        "document |\n|---|---|---|---|---|---|\n");
+    std::size_t smallest = *std::min_element(options.sizes.begin(), options.sizes.end());
+    for (std::size_t size : options.sizes) {
+        double floor = median(figuresOf(results, "floor", size).peakBytes);
+        double nupo = median(figuresOf(results, "nupo", size).peakBytes);
+        double nano = median(figuresOf(results, "nano", size).peakBytes);
+        double nupoBase = median(figuresOf(results, "nupo", smallest).peakBytes);
+        double nanoBase = median(figuresOf(results, "nano", smallest).peakBytes);
+        double grown = static_cast<double>(size - smallest);
+        std::printf("| %s | %s | %s | %s | %s | %s |\n", sizeLabel(size).c_str(),
+                    formatMebibytes(floor).c_str(), formatMebibytes(nupo).c_str(),
+                    size == smallest ? "—" : formatRatio(nupo - nupoBase, grown).c_str(),
+                    formatMebibytes(nano).c_str(),
+                    size == smallest ? "—" : formatRatio(nano - nanoBase, grown).c_str());
+    }
+}
+
+bool programAvailable(const std::string& program, const Options& options) {
+    if (program == "nupo") {
+        return access(options.nupo.c_str(), X_OK) == 0;
+    }
+    if (program == "nano") {
+        return access(options.nano.c_str(), X_OK) == 0;
+    }
+    return program == "floor";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--floor-child") == 0) {
+        return runFloor(argv[2]);
+    }
+    Options options;
+    if (!parseOptions(argc, argv, options)) {
+        std::fprintf(stderr,
+                     "usage: %s [--nupo PATH] [--nano PATH] [--rounds N] [--sizes 1K,100K,1M,10M] "
+                     "[--keys N] [--paste N] [--programs floor,nupo,nano]\n",
+                     argv[0]);
+        return 2;
+    }
+    std::vector<std::string> programs;
+    for (const std::string& program : options.programs) {
+        if (programAvailable(program, options)) {
+            programs.push_back(program);
+        } else {
+            std::fprintf(stderr, "skipping %s: not found\n", program.c_str());
+        }
+    }
+    char pattern[] = "/tmp/program-bench-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) {
+        return 1;
+    }
+    std::string directory = pattern;
+    std::string typing = makeKeys(options.keys - 1, 7) + "\r";
+    std::string paste = makeKeys(options.paste - 1, 11) + "\r";
+
+    Results results;
+    for (std::size_t size : options.sizes) {
+        Document document = makeDocument(directory, size);
+        for (int round = 0; round < options.rounds; ++round) {
+            for (std::size_t turn = 0; turn < programs.size(); ++turn) {
+                const std::string& program =
+                    programs[(turn + static_cast<std::size_t>(round)) % programs.size()];
+                SessionFigures session = runSession(program, options, document, typing, paste);
+                addSession(results[program][size], session);
+                std::fprintf(
+                    stderr, "%s round %d %-5s: open %s, key %s, paste %s\n", document.label.c_str(),
+                    round + 1, program.c_str(), formatTime(session.openMs).c_str(),
+                    formatTime(median(session.keyMs)).c_str(), formatTime(session.pasteMs).c_str());
+            }
+        }
+        unlink(document.editorFile.c_str());
+        unlink(document.plainFile.c_str());
+    }
+    rmdir(directory.c_str());
+    printTables(results, options);
+    return 0;
+}

@@ -1,0 +1,174 @@
+#include "bench/program_reader.h"
+
+#include <poll.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "bench/program_terminal.h"
+
+namespace {
+
+constexpr std::size_t HISTORY = 512;
+constexpr std::size_t CHUNK = 1 << 20;
+constexpr char MARK[] = "\xE2\x95\x91";
+constexpr std::size_t MARK_LENGTH = sizeof MARK - 1;
+
+bool isFinalByte(unsigned char byte) {
+    return byte >= 0x40 && byte <= 0x7E;
+}
+
+// libvterm keeps the program's answers to terminal queries; nobody reads them here.
+void dropTerminalAnswer(const char*, size_t, void*) {}
+
+std::string rowText(VTermScreen* screen, int row, int columns) {
+    std::string text;
+    for (int column = 0; column < columns; ++column) {
+        VTermScreenCell cell{};
+        vterm_screen_get_cell(screen, VTermPos{row, column}, &cell);
+        uint32_t character = cell.chars[0];
+        text += character == 0 ? ' ' : character < 128 ? static_cast<char>(character) : '?';
+    }
+    return text;
+}
+
+// Whether `row` starts with `text` and holds nothing after it.
+bool rowIs(const std::string& row, const std::string& text) {
+    if (row.compare(0, text.size(), text) != 0) {
+        return false;
+    }
+    return row.find_first_not_of(' ', text.size()) == std::string::npos;
+}
+
+}  // namespace
+
+std::string visibleText(const std::string& bytes) {
+    std::string text;
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+        unsigned char byte = static_cast<unsigned char>(bytes[at]);
+        if (byte == 0x1B && at + 1 < bytes.size()) {
+            ++at;
+            if (bytes[at] == '[') {
+                while (at + 1 < bytes.size() &&
+                       !isFinalByte(static_cast<unsigned char>(bytes[at + 1]))) {
+                    ++at;
+                }
+                ++at;
+            }
+        } else if (byte != '\r' && byte != '\n') {
+            text += static_cast<char>(byte);
+        }
+    }
+    return text;
+}
+
+ScreenReader::ScreenReader(Telling how) : telling(how), buffer(HISTORY + CHUNK) {
+    if (telling == Telling::Screen) {
+        terminal = vterm_new(TERMINAL_ROWS, TERMINAL_COLUMNS);
+        vterm_set_utf8(terminal, 1);
+        vterm_output_set_callback(terminal, dropTerminalAnswer, nullptr);
+        vterm_screen_reset(vterm_obtain_screen(terminal), 1);
+    }
+}
+
+ScreenReader::~ScreenReader() {
+    if (terminal != nullptr) {
+        vterm_free(terminal);
+    }
+}
+
+Arrival ScreenReader::waitFor(int master, const Expectation& expected, Clock::time_point deadline) {
+    lastMarkMatched = false;
+    for (;;) {
+        ssize_t length = read(master, buffer.data() + kept, CHUNK);
+        if (length > 0) {
+            total += static_cast<std::uint64_t>(length);
+            scanChunk(static_cast<std::size_t>(length), expected);
+            continue;
+        }
+        if (length < 0 && errno == EINTR) {
+            continue;
+        }
+        if (length == 0 || errno != EAGAIN) {
+            return Arrival::Ended;
+        }
+        bool arrived = telling == Telling::Screen ? screenShows(expected) : lastMarkMatched;
+        if (arrived) {
+            return Arrival::Whole;
+        }
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) {
+            return Arrival::TimedOut;
+        }
+        pollfd ready{master, POLLIN, 0};
+        poll(&ready, 1, static_cast<int>(left.count()) + 1);
+    }
+}
+
+void ScreenReader::scanChunk(std::size_t length, const Expectation& expected) {
+    char* data = buffer.data();
+    std::size_t end = kept + length;
+    if (telling == Telling::Screen) {
+        vterm_input_write(terminal, data + kept, length);
+    } else {
+        // A mark that began in the history but ends in this chunk is found too.
+        std::size_t from = kept >= MARK_LENGTH - 1 ? kept - (MARK_LENGTH - 1) : 0;
+        while (from < end) {
+            void* found = memmem(data + from, end - from, MARK, MARK_LENGTH);
+            if (found == nullptr) {
+                break;
+            }
+            std::size_t at = static_cast<std::size_t>(static_cast<char*>(found) - data);
+            std::size_t start = at > HISTORY ? at - HISTORY : 0;
+            std::string before = visibleText(std::string(data + start, at - start));
+            lastMarkMatched = before.size() >= expected.tail.size() &&
+                              before.compare(before.size() - expected.tail.size(),
+                                             std::string::npos, expected.tail) == 0;
+            from = at + MARK_LENGTH;
+        }
+    }
+    std::size_t keep = std::min(end, HISTORY);
+    std::memmove(data, data + end - keep, keep);
+    kept = keep;
+}
+
+bool ScreenReader::screenShows(const Expectation& expected) const {
+    VTermScreen* screen = vterm_obtain_screen(terminal);
+    VTermPos cursor{};
+    vterm_state_get_cursorpos(vterm_obtain_state(terminal), &cursor);
+    if (cursor.col != static_cast<int>(expected.line.size()) || cursor.row < 1) {
+        return false;
+    }
+    if (!rowIs(rowText(screen, cursor.row, TERMINAL_COLUMNS), expected.line) ||
+        !rowIs(rowText(screen, cursor.row - 1, TERMINAL_COLUMNS), expected.above)) {
+        return false;
+    }
+    if (expected.anywhere.empty()) {
+        return true;
+    }
+    for (int row = 0; row < TERMINAL_ROWS; ++row) {
+        if (rowText(screen, row, TERMINAL_COLUMNS).find(expected.anywhere) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string ScreenReader::recentOutput() const {
+    std::string text;
+    for (std::size_t at = 0; at < kept; ++at) {
+        unsigned char byte = static_cast<unsigned char>(buffer[at]);
+        if (byte >= 32 && byte < 127) {
+            text += static_cast<char>(byte);
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            text += escaped;
+        }
+    }
+    return text;
+}
