@@ -1,0 +1,124 @@
+#include "console/memory_console.h"
+
+#include <iostream>
+#include <streambuf>
+
+#include "console/console.h"
+
+namespace {
+
+// std::cout's destination while the memory console is open.
+class MemoryScreen : public std::streambuf {
+  public:
+    std::string text;
+
+  protected:
+    int_type overflow(int_type byte) override {
+        if (!traits_type::eq_int_type(byte, traits_type::eof())) {
+            text.push_back(traits_type::to_char_type(byte));
+        }
+        return traits_type::not_eof(byte);
+    }
+    std::streamsize xsputn(const char* bytes, std::streamsize count) override {
+        text.append(bytes, static_cast<std::size_t>(count));
+        return count;
+    }
+};
+
+struct MemoryConsole {
+    bool open = false;
+    std::string keys;
+    std::size_t nextKey = 0;
+    std::string words;
+    std::size_t nextWordByte = 0;
+    bool ended = false;
+    MemoryScreen screen;
+    std::streambuf* savedCout = nullptr;
+};
+
+MemoryConsole& memory() {
+    // Never destroyed, so that std::cout cannot outlive its buffer at exit.
+    static MemoryConsole* console = new MemoryConsole;
+    return *console;
+}
+
+bool isWordSpace(unsigned char byte) {
+    return byte == ' ' || (byte >= 9 && byte <= 13);
+}
+
+}  // namespace
+
+void openMemoryConsole(const std::string& keys, const std::string& words) {
+    MemoryConsole& console = memory();
+    if (!console.open) {
+        console.savedCout = std::cout.rdbuf(&console.screen);
+    }
+    console.open = true;
+    console.keys = keys;
+    console.nextKey = 0;
+    console.words = words;
+    console.nextWordByte = 0;
+    console.ended = false;
+    console.screen.text.clear();
+    std::cout.clear();
+}
+
+std::string takeMemoryOutput() {
+    MemoryConsole& console = memory();
+    std::cout.flush();
+    std::string output;
+    output.swap(console.screen.text);
+    return output;
+}
+
+void closeMemoryConsole() {
+    MemoryConsole& console = memory();
+    if (!console.open) {
+        return;
+    }
+    std::cout.flush();
+    std::cout.rdbuf(console.savedCout);
+    console.open = false;
+    console.screen.text.clear();
+    console.keys.clear();
+    console.words.clear();
+}
+
+bool memoryConsoleOpen() {
+    return memory().open;
+}
+
+int readMemoryKey() {
+    MemoryConsole& console = memory();
+    std::cout.flush();
+    if (console.nextKey >= console.keys.size()) {
+        console.ended = true;
+        return INPUT_ENDED;
+    }
+    return static_cast<unsigned char>(console.keys[console.nextKey++]);
+}
+
+bool readMemoryWord(std::string& word) {
+    MemoryConsole& console = memory();
+    std::cout.flush();
+    const std::string& words = console.words;
+    std::size_t at = console.nextWordByte;
+    while (at < words.size() && isWordSpace(static_cast<unsigned char>(words[at]))) {
+        ++at;
+    }
+    std::size_t end = at;
+    while (end < words.size() && !isWordSpace(static_cast<unsigned char>(words[end]))) {
+        ++end;
+    }
+    console.nextWordByte = end;
+    if (end == at) {
+        console.ended = true;
+        return false;
+    }
+    word.assign(words, at, end - at);
+    return true;
+}
+
+bool memoryInputEnded() {
+    return memory().ended;
+}
