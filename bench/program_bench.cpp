@@ -2,11 +2,14 @@
 // pseudo-terminal on the same documents, timed per key, per paste and per start.
 //
 //   program_bench [--nupo PATH] [--nano PATH] [--rounds N] [--sizes 1K,100K,1M,10M]
-//                 [--keys N] [--paste N] [--programs floor,nupo,nano]
+//                 [--open-sizes 64M] [--keys N] [--paste N] [--programs floor,nupo,nano]
 //
-// Every round runs each program once per document, in an order that turns from round to round;
-// the table quotes medians over all rounds. Progress goes to standard error, the table (Markdown)
+// On each document of --sizes a program is opened, typed into, pasted into, and (the editor only)
+// saved from its file menu; on each of --open-sizes it is only opened and saved. Every round runs
+// each program once per document, in an order that turns from round to round; the table quotes
+// medians over all rounds. Progress goes to standard error, the table (Markdown)
 // to standard output.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +17,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -30,6 +35,7 @@ struct Options {
     std::string nano = "/usr/bin/nano";
     int rounds = 3;
     std::vector<std::size_t> sizes = {1 << 10, 100 << 10, 1 << 20, 10 << 20};
+    std::vector<std::size_t> openSizes = {64 << 20};
     std::size_t keys = 200;
     std::size_t paste = 1000;
     std::vector<std::string> programs = {"floor", "nupo", "nano"};
@@ -42,6 +48,7 @@ struct SessionFigures {
     std::vector<double> keyBytes;
     double pasteMs = -1;
     double peakBytes = -1;
+    double saveMs = -1;
 };
 
 // Every round of one program on one document.
@@ -51,6 +58,7 @@ struct CaseFigures {
     std::vector<double> keyBytes;
     std::vector<double> pasteMs;
     std::vector<double> peakBytes;
+    std::vector<double> saveMs;
 };
 
 struct Document {
@@ -66,6 +74,9 @@ struct Document {
 constexpr auto KEY_TIMEOUT = std::chrono::seconds(10);
 constexpr auto OPEN_TIMEOUT = std::chrono::seconds(60);
 constexpr auto PASTE_TIMEOUT = std::chrono::seconds(60);
+constexpr auto MENU_TIMEOUT = std::chrono::seconds(60);
+// The file menu's last words, which end its screen.
+constexpr char MENU_END[] = "0. Wyjsc";
 constexpr std::size_t TAIL_LENGTH = 48;
 
 std::string sizeLabel(std::size_t bytes) {
@@ -92,6 +103,9 @@ bool parseSize(const std::string& text, std::size_t& bytes) {
 
 std::vector<std::string> splitList(const std::string& text) {
     std::vector<std::string> items;
+    if (text.empty()) {
+        return items;
+    }
     std::size_t start = 0;
     while (start <= text.size()) {
         std::size_t comma = text.find(',', start);
@@ -102,6 +116,18 @@ std::vector<std::string> splitList(const std::string& text) {
         start = comma + 1;
     }
     return items;
+}
+
+bool parseSizes(const std::string& text, std::vector<std::size_t>& sizes) {
+    sizes.clear();
+    for (const std::string& item : splitList(text)) {
+        std::size_t bytes = 0;
+        if (!parseSize(item, bytes)) {
+            return false;
+        }
+        sizes.push_back(bytes);
+    }
+    return true;
 }
 
 bool parseOptions(int argc, char** argv, Options& options) {
@@ -121,13 +147,12 @@ bool parseOptions(int argc, char** argv, Options& options) {
         } else if (name == "--programs") {
             options.programs = splitList(value);
         } else if (name == "--sizes") {
-            options.sizes.clear();
-            for (const std::string& item : splitList(value)) {
-                std::size_t bytes = 0;
-                if (!parseSize(item, bytes)) {
-                    return false;
-                }
-                options.sizes.push_back(bytes);
+            if (!parseSizes(value, options.sizes)) {
+                return false;
+            }
+        } else if (name == "--open-sizes") {
+            if (!parseSizes(value, options.openSizes)) {
+                return false;
             }
         } else {
             return false;
@@ -199,6 +224,64 @@ void reportFailure(const std::string& program, const Document& document, const c
                  reader.recentOutput().c_str());
 }
 
+// Escape, then the answer "1" in the file menu: the time from the answer until the menu stands
+// again, which is the save and one small screen. Negative when a wait failed.
+double timeSave(const std::string& program, const Document& document, Session& session,
+                ScreenReader& reader) {
+    Expectation menu;
+    menu.marker = MENU_END;
+    sendKeys(session, "\x1b");
+    Arrival arrival = reader.waitFor(session.master, menu, Clock::now() + MENU_TIMEOUT);
+    if (arrival != Arrival::Whole) {
+        reportFailure(program, document, "file menu", arrival, reader);
+        return -1;
+    }
+    // Give the menu its moment to turn the terminal to line mode; this wait is not timed.
+    usleep(100000);
+    Clock::time_point sent = Clock::now();
+    sendKeys(session, "1\r");
+    arrival = reader.waitFor(session.master, menu, sent + MENU_TIMEOUT);
+    if (arrival != Arrival::Whole) {
+        reportFailure(program, document, "save", arrival, reader);
+        return -1;
+    }
+    return millisecondsSince(sent);
+}
+
+// Types `typing` a key at a time, then sends `paste` at once; `ending` follows the text.
+void timeTyping(const std::string& program, const Document& document, Session& session,
+                ScreenReader& reader, const std::string& typing, const std::string& paste,
+                std::string& ending, SessionFigures& figures) {
+    for (char key : typing) {
+        ending += textOfKeys(std::string(1, key));
+        Expectation expected = expectationAfter(ending);
+        std::uint64_t before = reader.bytesRead();
+        Clock::time_point sent = Clock::now();
+        sendKeys(session, std::string(1, key));
+        Arrival arrival = reader.waitFor(session.master, expected, sent + KEY_TIMEOUT);
+        if (arrival != Arrival::Whole) {
+            reportFailure(program, document, "key", arrival, reader);
+            return;
+        }
+        figures.keyMs.push_back(millisecondsSince(sent));
+        figures.keyBytes.push_back(static_cast<double>(reader.bytesRead() - before));
+    }
+    figures.peakBytes = static_cast<double>(peakResident(session));
+
+    ending += textOfKeys(paste);
+    Expectation expected = expectationAfter(ending);
+    Clock::time_point sent = Clock::now();
+    sendKeys(session, paste);
+    Arrival arrival = reader.waitFor(session.master, expected, sent + PASTE_TIMEOUT);
+    if (arrival != Arrival::Whole) {
+        reportFailure(program, document, "paste", arrival, reader);
+        return;
+    }
+    figures.pasteMs = millisecondsSince(sent);
+}
+
+// One program on one document: open, then (when `typing` is not empty) type and paste, then
+// (the editor only) save.
 SessionFigures runSession(const std::string& program, const Options& options,
                           const Document& document, const std::string& typing,
                           const std::string& paste) {
@@ -221,36 +304,45 @@ SessionFigures runSession(const std::string& program, const Options& options,
         return figures;
     }
     figures.openMs = millisecondsSince(start);
-
-    for (char key : typing) {
-        ending += textOfKeys(std::string(1, key));
-        expected = expectationAfter(ending);
-        std::uint64_t before = reader.bytesRead();
-        Clock::time_point sent = Clock::now();
-        sendKeys(session, std::string(1, key));
-        arrival = reader.waitFor(session.master, expected, sent + KEY_TIMEOUT);
-        if (arrival != Arrival::Whole) {
-            reportFailure(program, document, "key", arrival, reader);
-            endSession(session);
-            return figures;
-        }
-        figures.keyMs.push_back(millisecondsSince(sent));
-        figures.keyBytes.push_back(static_cast<double>(reader.bytesRead() - before));
+    if (!typing.empty()) {
+        timeTyping(program, document, session, reader, typing, paste, ending, figures);
     }
-    figures.peakBytes = static_cast<double>(peakResident(session));
-
-    ending += textOfKeys(paste);
-    expected = expectationAfter(ending);
-    Clock::time_point sent = Clock::now();
-    sendKeys(session, paste);
-    arrival = reader.waitFor(session.master, expected, sent + PASTE_TIMEOUT);
-    if (arrival == Arrival::Whole) {
-        figures.pasteMs = millisecondsSince(sent);
-    } else {
-        reportFailure(program, document, "paste", arrival, reader);
+    if (program == "nupo" && (typing.empty() || figures.pasteMs >= 0)) {
+        figures.saveMs = timeSave(program, document, session, reader);
     }
     endSession(session);
     return figures;
+}
+
+// What a save cannot do without: write the document's bytes to a new file beside it, flush them to
+// the disk, and rename the file over a name.
+double timeSaveFloor(const Document& document, const std::string& bytes) {
+    std::string temporary = document.editorFile + ".floor-tmp";
+    std::string target = document.editorFile + ".floor";
+    Clock::time_point start = Clock::now();
+    int file = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (file < 0) {
+        return -1;
+    }
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        ssize_t part = write(file, bytes.data() + written, bytes.size() - written);
+        if (part <= 0) {
+            break;
+        }
+        written += static_cast<std::size_t>(part);
+    }
+    bool done = written == bytes.size() && fsync(file) == 0;
+    done = close(file) == 0 && done && rename(temporary.c_str(), target.c_str()) == 0;
+    double ms = millisecondsSince(start);
+    unlink(temporary.c_str());
+    unlink(target.c_str());
+    return done ? ms : -1;
+}
+
+std::string fileBytes(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 void append(std::vector<double>& to, const std::vector<double>& from) {
@@ -268,6 +360,9 @@ void addSession(CaseFigures& figures, const SessionFigures& session) {
     }
     if (session.peakBytes >= 0) {
         figures.peakBytes.push_back(session.peakBytes);
+    }
+    if (session.saveMs >= 0) {
+        figures.saveMs.push_back(session.saveMs);
     }
 }
 
@@ -330,6 +425,14 @@ std::string formatMebibytes(double bytes) {
     return text;
 }
 
+// How much `peak` lies above `base`, per byte of `grown`.
+std::string growth(double peak, double base, double grown) {
+    if (peak < 0 || base < 0 || grown <= 0) {
+        return "—";
+    }
+    return formatRatio(std::max(0.0, peak - base), grown);
+}
+
 using Results = std::map<std::string, std::map<std::size_t, CaseFigures>>;
 
 const CaseFigures& figuresOf(const Results& results, const std::string& program, std::size_t size) {
@@ -377,11 +480,15 @@ void printTables(const Results& results, const Options& options) {
                     formatRatio(nupo, floor).c_str(), formatTime(nano).c_str(),
                     formatRatio(nupo, nano).c_str());
     }
-    std::printf("\nOpen: from the start of the program to its first whole screen (median):\n\n");
+    std::vector<std::size_t> allSizes = options.sizes;
+    allSizes.insert(allSizes.end(), options.openSizes.begin(), options.openSizes.end());
+    std::printf(
+        "\nOpen: from the start of the program to its first whole screen (median); the "
+        "floor reads the file into a new array and writes one frame:\n\n");
     std::printf(
         "| Document | Floor | nupo | nupo ÷ floor | nano | nupo ÷ nano |\n"
         "|---|---|---|---|---|---|\n");
-    for (std::size_t size : options.sizes) {
+    for (std::size_t size : allSizes) {
         double floor = median(figuresOf(results, "floor", size).openMs);
         double nupo = median(figuresOf(results, "nupo", size).openMs);
         double nano = median(figuresOf(results, "nano", size).openMs);
@@ -391,11 +498,25 @@ void printTables(const Results& results, const Options& options) {
                     formatRatio(nupo, nano).c_str());
     }
     std::printf(
+        "\nSave: the answer \"1\" in the file menu, until the menu stands again (median); "
+        "the floor writes the document's bytes to a new file, flushes them to the disk and "
+        "renames the file:\n\n");
+    std::printf("| Document | Floor | nupo | nupo ÷ floor |\n|---|---|---|---|\n");
+    for (std::size_t size : allSizes) {
+        double floor = median(figuresOf(results, "floor", size).saveMs);
+        double nupo = median(figuresOf(results, "nupo", size).saveMs);
+        std::printf("| %s | %s | %s | %s |\n", sizeLabel(size).c_str(), formatTime(floor).c_str(),
+                    formatTime(nupo).c_str(), formatRatio(nupo, floor).c_str());
+    }
+    std::printf(
         "\nMemory: peak resident size after typing (VmHWM, median), and what it grows by "
         "over the smallest document's, per byte of the document:\n\n");
     std::printf(
         "| Document | Floor | nupo | nupo growth ÷ document | nano | nano growth ÷ "
         "document |\n|---|---|---|---|---|---|\n");
+    if (options.sizes.empty()) {
+        return;
+    }
     std::size_t smallest = *std::min_element(options.sizes.begin(), options.sizes.end());
     for (std::size_t size : options.sizes) {
         double floor = median(figuresOf(results, "floor", size).peakBytes);
@@ -406,10 +527,34 @@ void printTables(const Results& results, const Options& options) {
         double grown = static_cast<double>(size - smallest);
         std::printf("| %s | %s | %s | %s | %s | %s |\n", sizeLabel(size).c_str(),
                     formatMebibytes(floor).c_str(), formatMebibytes(nupo).c_str(),
-                    size == smallest ? "—" : formatRatio(nupo - nupoBase, grown).c_str(),
-                    formatMebibytes(nano).c_str(),
-                    size == smallest ? "—" : formatRatio(nano - nanoBase, grown).c_str());
+                    growth(nupo, nupoBase, grown).c_str(), formatMebibytes(nano).c_str(),
+                    growth(nano, nanoBase, grown).c_str());
     }
+}
+
+// Every round of every program on `document`, then the document's files are removed.
+void runDocument(const Document& document, const std::vector<std::string>& programs,
+                 const Options& options, const std::string& typing, const std::string& paste,
+                 Results& results) {
+    std::string bytes = fileBytes(document.editorFile);
+    for (int round = 0; round < options.rounds; ++round) {
+        SessionFigures saveFloor;
+        saveFloor.saveMs = timeSaveFloor(document, bytes);
+        addSession(results["floor"][document.cells], saveFloor);
+        for (std::size_t turn = 0; turn < programs.size(); ++turn) {
+            const std::string& program =
+                programs[(turn + static_cast<std::size_t>(round)) % programs.size()];
+            SessionFigures session = runSession(program, options, document, typing, paste);
+            addSession(results[program][document.cells], session);
+            std::fprintf(stderr, "%s round %d %-5s: open %s, key %s, paste %s, save %s\n",
+                         document.label.c_str(), round + 1, program.c_str(),
+                         formatTime(session.openMs).c_str(),
+                         formatTime(median(session.keyMs)).c_str(),
+                         formatTime(session.pasteMs).c_str(), formatTime(session.saveMs).c_str());
+        }
+    }
+    unlink(document.editorFile.c_str());
+    unlink(document.plainFile.c_str());
 }
 
 bool programAvailable(const std::string& program, const Options& options) {
@@ -432,7 +577,7 @@ int main(int argc, char** argv) {
     if (!parseOptions(argc, argv, options)) {
         std::fprintf(stderr,
                      "usage: %s [--nupo PATH] [--nano PATH] [--rounds N] [--sizes 1K,100K,1M,10M] "
-                     "[--keys N] [--paste N] [--programs floor,nupo,nano]\n",
+                     "[--open-sizes 64M] [--keys N] [--paste N] [--programs floor,nupo,nano]\n",
                      argv[0]);
         return 2;
     }
@@ -454,21 +599,10 @@ int main(int argc, char** argv) {
 
     Results results;
     for (std::size_t size : options.sizes) {
-        Document document = makeDocument(directory, size);
-        for (int round = 0; round < options.rounds; ++round) {
-            for (std::size_t turn = 0; turn < programs.size(); ++turn) {
-                const std::string& program =
-                    programs[(turn + static_cast<std::size_t>(round)) % programs.size()];
-                SessionFigures session = runSession(program, options, document, typing, paste);
-                addSession(results[program][size], session);
-                std::fprintf(
-                    stderr, "%s round %d %-5s: open %s, key %s, paste %s\n", document.label.c_str(),
-                    round + 1, program.c_str(), formatTime(session.openMs).c_str(),
-                    formatTime(median(session.keyMs)).c_str(), formatTime(session.pasteMs).c_str());
-            }
-        }
-        unlink(document.editorFile.c_str());
-        unlink(document.plainFile.c_str());
+        runDocument(makeDocument(directory, size), programs, options, typing, paste, results);
+    }
+    for (std::size_t size : options.openSizes) {
+        runDocument(makeDocument(directory, size), programs, options, "", "", results);
     }
     rmdir(directory.c_str());
     printTables(results, options);

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "bench/program_terminal.h"
 
@@ -42,6 +43,14 @@ bool rowIs(const std::string& row, const std::string& text) {
         return false;
     }
     return row.find_first_not_of(' ', text.size()) == std::string::npos;
+}
+
+// Whether the visible bytes before `data[at]` end with `tail`.
+bool endsWithTail(const char* data, std::size_t at, const std::string& tail) {
+    std::size_t start = at > HISTORY ? at - HISTORY : 0;
+    std::string before = visibleText(std::string(data + start, at - start));
+    return before.size() >= tail.size() &&
+           before.compare(before.size() - tail.size(), std::string::npos, tail) == 0;
 }
 
 }  // namespace
@@ -115,20 +124,18 @@ void ScreenReader::scanChunk(std::size_t length, const Expectation& expected) {
     if (telling == Telling::Screen) {
         vterm_input_write(terminal, data + kept, length);
     } else {
-        // A mark that began in the history but ends in this chunk is found too.
-        std::size_t from = kept >= MARK_LENGTH - 1 ? kept - (MARK_LENGTH - 1) : 0;
+        std::string_view needle = expected.marker.empty() ? std::string_view(MARK, MARK_LENGTH)
+                                                          : std::string_view(expected.marker);
+        // A needle that began in the history but ends in this chunk is found too.
+        std::size_t from = kept >= needle.size() - 1 ? kept - (needle.size() - 1) : 0;
         while (from < end) {
-            void* found = memmem(data + from, end - from, MARK, MARK_LENGTH);
+            void* found = memmem(data + from, end - from, needle.data(), needle.size());
             if (found == nullptr) {
                 break;
             }
             std::size_t at = static_cast<std::size_t>(static_cast<char*>(found) - data);
-            std::size_t start = at > HISTORY ? at - HISTORY : 0;
-            std::string before = visibleText(std::string(data + start, at - start));
-            lastMarkMatched = before.size() >= expected.tail.size() &&
-                              before.compare(before.size() - expected.tail.size(),
-                                             std::string::npos, expected.tail) == 0;
-            from = at + MARK_LENGTH;
+            lastMarkMatched = !expected.marker.empty() || endsWithTail(data, at, expected.tail);
+            from = at + needle.size();
         }
     }
     std::size_t keep = std::min(end, HISTORY);

@@ -32,6 +32,9 @@ struct Expectation {
     // Stream: the visible text (line breaks and control sequences left out) that ends right before
     // the mark.
     std::string tail;
+    // Stream: when not empty, a text to wait for in place of the mark and its tail (a menu's last
+    // words).
+    std::string marker;
     // Screen: the cursor's row left of the cursor, which stands right after it.
     std::string line;
     // Screen: the row above the cursor.
