@@ -1,0 +1,119 @@
+#include "ui/file_menu.h"
+
+#include <gtest/gtest.h>
+
+#include "document/text_buffer.h"
+#include "ui_test_support.h"
+
+namespace {
+
+// The document every case edits: "ab" with the mark after it, and the bytes it saves as.
+void typeAb(TextBuffer& buffer) {
+    buffer.insert('a');
+    buffer.insert('b');
+}
+const std::string SAVED = "3 2 ab\xba";
+// What the file held before the menu ran; a case that does not save leaves it.
+const std::string BEFORE = "1 0 \xba";
+
+struct AnswerCase {
+    const char* what;
+    std::string words;
+    bool ends;  // the menu's result
+    bool saves;
+    std::string output;
+};
+
+class FileMenuAnswers : public ScratchDirectoryTest,
+                        public testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(FileMenuAnswers, OnlyTheFirstByteOfEachWordDecides) {
+    const AnswerCase& answer = GetParam();
+    writeFile("a.qzn", BEFORE);
+    TextBuffer buffer;
+    typeAb(buffer);
+    bool ends = false;
+    const std::string output =
+        runScripted("", answer.words, [&] { ends = runFileMenu(buffer, "a.qzn"); });
+    EXPECT_EQ(output, answer.output);
+    EXPECT_EQ(ends, answer.ends);
+    EXPECT_EQ(readFile("a.qzn"), answer.saves ? SAVED : BEFORE);
+}
+
+const std::string MENU = screen::fileMenu("a.qzn");
+const std::string QUESTION = screen::QUESTION;
+const std::string RETRY = screen::RETRY;
+const std::string LONG_WORD(300, 'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    AnswerTables, FileMenuAnswers,
+    testing::Values(
+        AnswerCase{"TwoGoesBackToTheText", "2", false, false, MENU},
+        AnswerCase{"OneSavesAndDrawsTheMenuAgain", "1 2", false, true, MENU + MENU},
+        AnswerCase{"OneTwiceSavesOverTheSavedFile", "1 1 2", false, true, MENU + MENU + MENU},
+        AnswerCase{"TwelveSaves", "12 20", false, true, MENU + MENU},
+        AnswerCase{"UnlistedAnswersRedrawWithNoMessage", "9 a -1 3 2", false, false,
+                   MENU + MENU + MENU + MENU + MENU},
+        AnswerCase{"ZeroThenLowerNo", "0 n", true, false, MENU + QUESTION},
+        AnswerCase{"ZeroThenUpperNo", "0 N", true, false, MENU + QUESTION},
+        AnswerCase{"ZeroThenLowerYes", "0 t", true, true, MENU + QUESTION},
+        AnswerCase{"ZeroThenUpperYes", "0 T", true, true, MENU + QUESTION},
+        AnswerCase{"WrongAnswerAsksAgainWithNoRedraw", "0 x n", true, false,
+                   MENU + QUESTION + RETRY + QUESTION},
+        AnswerCase{"ZeroAbcThenNie", "0abc nie", true, false, MENU + QUESTION},
+        AnswerCase{"Tak", "0 tak", true, true, MENU + QUESTION},
+        AnswerCase{"YesIsNotPolish", "0 yes n", true, false, MENU + QUESTION + RETRY + QUESTION},
+        AnswerCase{"ALongWordIsCutAndStillDecidesByItsFirstByte",
+                   LONG_WORD + " 2" + LONG_WORD + " 0 " + LONG_WORD + " n", false, false,
+                   MENU + MENU},
+        AnswerCase{"ALongAnswerAtTheQuestion", "0 " + LONG_WORD + " t" + LONG_WORD, true, true,
+                   MENU + QUESTION + RETRY + QUESTION}),
+    CaseName());
+
+class FileMenu : public ScratchDirectoryTest {};
+
+TEST_F(FileMenu, GreetsWithTheWholeNameAsItIsWithNoExtensionAdded) {
+    TextBuffer buffer;
+    const std::string name(50, 'n');
+    const std::string output = runScripted("", "1 2", [&] { runFileMenu(buffer, name); });
+    EXPECT_EQ(output.substr(0, output.find('\f', 1)), screen::fileMenu(name));
+    EXPECT_EQ(readFile(name), "1 0 \xba");
+}
+
+struct FailedSave {
+    const char* what;
+    std::string words;
+    bool ends;
+    std::string output;
+};
+
+class FileMenuFailedSave : public ScratchDirectoryTest,
+                           public testing::WithParamInterface<FailedSave> {};
+
+// The directory does not exist, so no save can succeed: the user is told, a key is waited for,
+// and the menu comes back with the text still in the editor.
+TEST_P(FileMenuFailedSave, IsToldAndTheMenuComesBack) {
+    const FailedSave& failed = GetParam();
+    TextBuffer buffer;
+    typeAb(buffer);
+    bool ends = true;
+    const std::string output =
+        runScripted("k", failed.words, [&] { ends = runFileMenu(buffer, "missing/a.qzn"); });
+    EXPECT_EQ(output, failed.output);
+    EXPECT_EQ(ends, failed.ends);
+    EXPECT_FALSE(std::filesystem::exists("missing"));
+}
+
+const std::string MISSING_MENU = screen::fileMenu("missing/a.qzn");
+const std::string SAVE_FAILED = screen::SAVE_FAILED;
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, FileMenuFailedSave,
+    testing::Values(FailedSave{"AtOne", "1 2", false, MISSING_MENU + SAVE_FAILED + MISSING_MENU},
+                    FailedSave{"AtZeroThenYes", "0 t 2", false,
+                               MISSING_MENU + QUESTION + SAVE_FAILED + MISSING_MENU},
+                    FailedSave{"AtZeroThenYesThenLeavingWithNo", "0 t 0 n", true,
+                               MISSING_MENU + QUESTION + SAVE_FAILED + MISSING_MENU + QUESTION}),
+    CaseName());
+
+}  // namespace
