@@ -6,7 +6,7 @@
 class CharCell {
 public:
     CharCell() = default;
-    explicit CharCell(unsigned char byte) : byte(byte) {}
+    explicit CharCell(unsigned char value) : byte(value) {}
 
     unsigned char getChar() const { return byte; }
     void setChar(unsigned char newByte) { byte = newByte; }

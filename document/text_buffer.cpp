@@ -1,0 +1,89 @@
+#include "document/text_buffer.h"
+
+#include <limits>
+#include <memory>
+#include <new>
+
+#include "document/cell_array.h"
+
+TextBuffer::TextBuffer()
+    // The one allocation that may throw: with not even one byte to be had there is no document
+    // to edit, and std::bad_alloc ends the program as any other allocation failure at start-up.
+    : cells(static_cast<CharCell*>(::operator new[](sizeof(CharCell)))), size(1), cursor(0) {
+    cells[0] = CharCell(CURSOR_MARK);
+}
+
+TextBuffer::~TextBuffer() {
+    releaseCells(cells);
+}
+
+void TextBuffer::insert(unsigned char byte) {
+    if (size == std::numeric_limits<std::int32_t>::max()) {
+        return;
+    }
+    CharCell* grown = allocateCells(size + 1);
+    if (grown == nullptr) {
+        return;
+    }
+    std::uninitialized_copy_n(cells, cursor, grown);
+    grown[cursor] = CharCell(byte);
+    std::uninitialized_copy_n(cells + cursor, size - cursor, grown + cursor + 1);
+    releaseCells(cells);
+    cells = grown;
+    ++cursor;
+    ++size;
+}
+
+void TextBuffer::eraseBeforeCursor() {
+    if (cursor == 0) {
+        return;
+    }
+    CharCell* shrunk = allocateCells(size - 1);
+    if (shrunk == nullptr) {
+        return;
+    }
+    std::uninitialized_copy_n(cells, cursor - 1, shrunk);
+    std::uninitialized_copy_n(cells + cursor, size - cursor, shrunk + cursor - 1);
+    releaseCells(cells);
+    cells = shrunk;
+    --cursor;
+    --size;
+}
+
+void TextBuffer::move(unsigned char direction) {
+    std::int32_t target = 0;
+    if (direction == 'L' && cursor > 0) {
+        target = cursor - 1;
+    } else if (direction == 'P' && cursor < size - 1) {
+        target = cursor + 1;
+    } else {
+        return;
+    }
+    cells[cursor] = cells[target];
+    cells[target] = CharCell(CURSOR_MARK);
+    cursor = target;
+}
+
+namespace {
+
+// A run of cells without a LINE_BREAK goes out in one write: the text is drawn anew on every key,
+// and a character at a time would make that the slow part of a large document.
+void writeCells(std::ostream& stream, const CharCell* cells, std::int32_t count) {
+    stream.write(reinterpret_cast<const char*>(cells), count);
+}
+
+}  // namespace
+
+std::ostream& print(std::ostream& stream, const TextBuffer& buffer) {
+    std::int32_t runStart = 0;
+    for (std::int32_t index = 0; index < buffer.size; ++index) {
+        if (buffer.cells[index].getChar() == LINE_BREAK) {
+            writeCells(stream, buffer.cells + runStart, index - runStart);
+            stream.put('\n');
+            stream.flush();
+            runStart = index + 1;
+        }
+    }
+    writeCells(stream, buffer.cells + runStart, buffer.size - runStart);
+    return stream;
+}
