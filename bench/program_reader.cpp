@@ -18,6 +18,8 @@ constexpr std::size_t HISTORY = 512;
 constexpr std::size_t CHUNK = 1 << 20;
 constexpr char MARK[] = "\xE2\x95\x91";
 constexpr std::size_t MARK_LENGTH = sizeof MARK - 1;
+// The mark as the console's own byte, for a console that writes the code page unconverted.
+constexpr char RAW_MARK[] = "\xBA";
 
 bool isFinalByte(unsigned char byte) {
     return byte >= 0x40 && byte <= 0x7E;
@@ -123,24 +125,30 @@ void ScreenReader::scanChunk(std::size_t length, const Expectation& expected) {
     std::size_t end = kept + length;
     if (telling == Telling::Screen) {
         vterm_input_write(terminal, data + kept, length);
+    } else if (!expected.marker.empty()) {
+        findNeedle(end, expected.marker, nullptr);
     } else {
-        std::string_view needle = expected.marker.empty() ? std::string_view(MARK, MARK_LENGTH)
-                                                          : std::string_view(expected.marker);
-        // A needle that began in the history but ends in this chunk is found too.
-        std::size_t from = kept >= needle.size() - 1 ? kept - (needle.size() - 1) : 0;
-        while (from < end) {
-            void* found = memmem(data + from, end - from, needle.data(), needle.size());
-            if (found == nullptr) {
-                break;
-            }
-            std::size_t at = static_cast<std::size_t>(static_cast<char*>(found) - data);
-            lastMarkMatched = !expected.marker.empty() || endsWithTail(data, at, expected.tail);
-            from = at + needle.size();
-        }
+        findNeedle(end, std::string_view(MARK, MARK_LENGTH), &expected.tail);
+        findNeedle(end, std::string_view(RAW_MARK, 1), &expected.tail);
     }
     std::size_t keep = std::min(end, HISTORY);
     std::memmove(data, data + end - keep, keep);
     kept = keep;
+}
+
+void ScreenReader::findNeedle(std::size_t end, std::string_view needle, const std::string* tail) {
+    char* data = buffer.data();
+    // A needle that began in the history but ends in this chunk is found too.
+    std::size_t from = kept >= needle.size() - 1 ? kept - (needle.size() - 1) : 0;
+    while (from < end) {
+        void* found = memmem(data + from, end - from, needle.data(), needle.size());
+        if (found == nullptr) {
+            break;
+        }
+        std::size_t at = static_cast<std::size_t>(static_cast<char*>(found) - data);
+        lastMarkMatched = tail == nullptr || endsWithTail(data, at, *tail);
+        from = at + needle.size();
+    }
 }
 
 bool ScreenReader::screenShows(const Expectation& expected) const {

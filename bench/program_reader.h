@@ -5,9 +5,10 @@
 // - Stream, for programs that redraw the whole screen and end it with the text and the cursor mark
 //   (the editor and the floor): the terminal's bytes are scanned for the mark (U+2551, E2 95 91 in
 //   UTF-8; the texts are ASCII, so it stands nowhere else), and the visible bytes right before it
-//   must end with the expected text. The mark comes last in the frame, and the terminal keeps
-//   bytes in order, so the whole frame is in when the mark is. The scan costs one memmem over each
-//   chunk read, far below what the terminal itself costs per byte.
+//   must end with the expected text. (A console that writes its code page unconverted sends the
+//   mark as the byte 0xBA; that is taken too.) The mark comes last in the frame, and the terminal
+//   keeps bytes in order, so the whole frame is in when the mark is. The scan costs one memmem over
+//   each chunk read, far below what the terminal itself costs per byte.
 // - Screen, for programs that redraw only what changed (nano): every byte goes through libvterm,
 //   and the emulated screen must show the expected row at the cursor. Such programs write a few
 //   dozen bytes per key, so emulating them costs microseconds.
@@ -19,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct VTerm;
@@ -63,6 +65,9 @@ class ScreenReader {
   private:
     // Feeds the chunk just read to the emulator, or finds the marks in it.
     void scanChunk(std::size_t length, const Expectation& expected);
+    // Finds `needle` in the buffer up to `end`; when `tail` is given, the visible text before the
+    // needle must end with it.
+    void findNeedle(std::size_t end, std::string_view needle, const std::string* tail);
     bool screenShows(const Expectation& expected) const;
 
     Telling telling;
