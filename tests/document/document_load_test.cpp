@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "document/document_file.h"
+#include "document/text_buffer.h"
+#include "tests/document/document_test_support.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+const std::string MARK(1, static_cast<char>(CURSOR_MARK));
+
+struct Example {
+    std::string cells;
+    std::int32_t cursor;
+    std::string file;
+};
+
+// Documents and their exact files, read both ways: save gives the file, load gives the document.
+const std::vector<Example> EXAMPLES = {
+    {MARK, 0, "1 0 " + MARK},
+    {"a b\rc" + MARK, 5,
+     "6 5 a\xC7"
+     "b\xFF"
+     "c" +
+         MARK},
+    {"abcdefghi" + MARK, 9, "10 9 abcdefghi" + MARK},
+    {"a" + MARK + " b", 1,
+     "4 1 a" + MARK +
+         "\xC7"
+         "b"},
+    {"7" + MARK, 1, "2 1 7" + MARK},
+    // Whitespace that save writes unchanged comes back because the cell count matches exactly.
+    {"\t\n\x0B\x0C" + MARK + "x", 4, "6 4 \t\n\x0B\x0C" + MARK + "x"},
+};
+
+class DocumentFileTest : public testing::Test {
+  protected:
+    void SetUp() override { openMemoryConsole("ky", ""); }
+    void TearDown() override { closeMemoryConsole(); }
+
+    ScratchDirectory directory;
+};
+
+TEST_F(DocumentFileTest, SaveWritesExactlyTheDocumentsBytesOverALongerFile) {
+    for (const Example& example : EXAMPLES) {
+        const std::string name = directory / "doc.qzn";
+        writeBytes(name, std::string(100, 'z'));
+        TextBuffer buffer;
+        fill(buffer, example.cells, example.cursor);
+        EXPECT_TRUE(save(buffer, name));
+        EXPECT_EQ(readBytes(name), example.file);
+        EXPECT_EQ(namesIn(directory.path()), std::set<std::string>{"doc.qzn"});
+    }
+}
+
+TEST_F(DocumentFileTest, LoadReadsExactlyTheDocumentsCells) {
+    for (const Example& example : EXAMPLES) {
+        const std::string name = directory / "doc.qzn";
+        writeBytes(name, example.file);
+        TextBuffer buffer;
+        EXPECT_TRUE(load(buffer, name));
+        EXPECT_EQ(cellsOf(buffer), example.cells);
+        EXPECT_EQ(buffer.cursor, example.cursor);
+        EXPECT_EQ(buffer.getSize(), static_cast<std::int32_t>(example.cells.size()));
+    }
+    EXPECT_EQ(takeMemoryOutput(), "");
+    EXPECT_EQ(readKey(), 'k') << "a good load waits for no key";
+}
+
+// Every byte as text, the mark in the middle: all come back except the two codes.
+TEST_F(DocumentFileTest, EveryByteSurvivesARoundTripButTheTwoCodes) {
+    std::string text;
+    for (int byte = 0; byte < 256; ++byte) {
+        text.push_back(static_cast<char>(byte));
+    }
+    std::string expected = text;
+    expected[SPACE_CODE] = ' ';
+    expected[LINE_BREAK_CODE] = static_cast<char>(LINE_BREAK);
+
+    TextBuffer saved;
+    fill(saved, text.substr(0, 100) + MARK + text.substr(100), 100);
+    const std::string name = directory / "bytes";
+    ASSERT_TRUE(save(saved, name));
+    EXPECT_EQ(readBytes(name).size(), "257 100 "s.size() + 257);
+
+    TextBuffer loaded;
+    ASSERT_TRUE(load(loaded, name));
+    EXPECT_EQ(cellsOf(loaded), expected.substr(0, 100) + MARK + expected.substr(100));
+    EXPECT_EQ(loaded.cursor, 100);
+}
+
+// Larger than the blocks that save writes and load reads in, so that cells cross their edges.
+TEST_F(DocumentFileTest, LargeDocumentSurvivesARoundTrip) {
+    std::string cells;
+    unsigned state = 12345;
+    for (int index = 0; index < 3 * 1024 * 1024 + 17; ++index) {
+        state = state * 1103515245 + 12345;
+        cells.push_back(static_cast<char>(" \rabc\t\xBA\x00"[(state >> 16) % 8]));
+    }
+    const std::int32_t cursor = 1'500'000;
+    cells[cursor] = static_cast<char>(CURSOR_MARK);
+    TextBuffer saved;
+    fill(saved, cells, cursor);
+    const std::string name = directory / "large";
+    ASSERT_TRUE(save(saved, name));
+    TextBuffer loaded;
+    ASSERT_TRUE(load(loaded, name));
+    EXPECT_EQ(loaded.cursor, cursor);
+    EXPECT_TRUE(cellsOf(loaded) == cells);
+}
+
+// The file of the document a, space, b, line break, c, mark with whitespace in every place where
+// the reader skips it, and bytes after the last cell.
+TEST_F(DocumentFileTest, LoadSkipsWhitespaceBeforeNumbersAndCells) {
+    const std::string cells =
+        "a\xC7"
+        "b\xFF"
+        "c" +
+        MARK;
+    const std::vector<std::string> files = {
+        "\r\n \t6 5 " + cells,
+        "6\t\n\x0B\x0C 5 " + cells,
+        "6 5\n\n  " + cells,
+        "6 5 a\xC7 b\n\xFF\tc\x0B\x0C" + MARK,
+        "6 5 " + cells + "bytes after the last cell",
+        "6 5 " + cells + "\n",
+        "+6 +005 " + cells,
+        "6 5\t" + cells,
+        std::string(100'000, ' ') + "6 5 " + std::string(70'000, '\n') + cells,
+    };
+    for (const std::string& file : files) {
+        const std::string name = directory / "spaced";
+        writeBytes(name, file);
+        TextBuffer buffer;
+        EXPECT_TRUE(load(buffer, name)) << file.substr(0, 40);
+        EXPECT_EQ(cellsOf(buffer), "a b\rc" + MARK) << file.substr(0, 40);
+        EXPECT_EQ(buffer.cursor, 5);
+    }
+    EXPECT_EQ(takeMemoryOutput(), "");
+}
+
+struct RefusedCase {
+    const char* label;
+    std::string file;
+};
+
+class RefusedFileTest : public DocumentFileTest, public testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedFileTest, SaysSoWaitsForOneKeyAndLeavesTheBufferAlone) {
+    const std::string name = directory / "bad";
+    writeBytes(name, GetParam().file);
+    TextBuffer buffer;
+    fill(buffer, "ab" + MARK + "c", 2);
+    const CharCell* const cells = buffer.cells;
+
+    resetNothrowArrayRequests();
+    EXPECT_FALSE(load(buffer, name));
+    EXPECT_LT(largestNothrowArrayRequest(), 64u)
+        << "allocated cells for a file that cannot hold them";
+    EXPECT_EQ(takeMemoryOutput(), "Zly format pliku!\n");
+    EXPECT_EQ(readKey(), 'y') << "not exactly one key waited for";
+    EXPECT_EQ(buffer.cells, cells);
+    EXPECT_EQ(cellsOf(buffer), "ab" + MARK + "c");
+    EXPECT_EQ(buffer.size, 4);
+    EXPECT_EQ(buffer.cursor, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Malformed, RefusedFileTest,
+    testing::Values(RefusedCase{"empty", ""}, RefusedCase{"plain text", "hello world"},
+                    RefusedCase{"only a size", "6"}, RefusedCase{"no cells", "1 0 "},
+                    RefusedCase{"sign without digits", "+ 1 0 " + MARK},
+                    RefusedCase{"size zero", "0 0 " + MARK},
+                    RefusedCase{"size negative", "-1 0 " + MARK},
+                    RefusedCase{"size beyond int32", "2147483648 0 " + MARK},
+                    RefusedCase{"size far beyond int32", "99999999999999999999 0 " + MARK},
+                    RefusedCase{"forged largest size", "2147483647 0 " + MARK},
+                    RefusedCase{"forged size", "1000000 5 abcd" + MARK},
+                    RefusedCase{"cursor equal to size", "1 1 " + MARK},
+                    RefusedCase{"cursor negative", "1 -1 " + MARK},
+                    RefusedCase{"cursor beyond int32", "1 4294967296 " + MARK},
+                    RefusedCase{"fewer cells", "3 1 a" + MARK},
+                    RefusedCase{"whitespace cells with a byte more", "6 5 a\tb\n" + MARK + "xy"},
+                    RefusedCase{"mark not at the cursor", "3 0 ab" + MARK},
+                    RefusedCase{"mark missing", "2 1 ab"}),
+    [](const testing::TestParamInfo<RefusedCase>& param) {
+        std::string name;
+        for (const char* letter = param.param.label; *letter != '\0'; ++letter) {
+            if (*letter != ' ') {
+                name.push_back(*letter);
+            }
+        }
+        return name;
+    });
+
+TEST_F(DocumentFileTest, NamesThatAreNoFileAreRefusedAsNames) {
+    std::filesystem::create_directory(directory / "folder");
+    ASSERT_EQ(mkfifo((directory / "fifo").c_str(), 0600), 0);
+    const std::vector<std::string> names = {
+        directory / "missing.qzn",     directory / "folder", directory / "fifo", "",
+        directory / "missing/doc.qzn", "doc\0.qzn"s};
+    for (const std::string& name : names) {
+        openMemoryConsole("ky", "");
+        TextBuffer buffer;
+        fill(buffer, "a" + MARK, 1);
+        const CharCell* const cells = buffer.cells;
+        EXPECT_FALSE(load(buffer, name)) << name;
+        EXPECT_EQ(takeMemoryOutput(), "Zla nazwa pliku!\n") << name;
+        EXPECT_EQ(readKey(), 'y') << name;
+        EXPECT_EQ(buffer.cells, cells);
+        EXPECT_EQ(cellsOf(buffer), "a" + MARK);
+        EXPECT_EQ(buffer.cursor, 1);
+    }
+}
+
+}  // namespace
