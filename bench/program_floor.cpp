@@ -24,6 +24,10 @@ void takeKeysRaw() {
     tcgetattr(STDIN_FILENO, &mode);
     mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
     mode.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL);
+    // The terminal's own output processing turns each newline into a separate write inside the
+    // kernel, which costs more than half again on a large frame; a program that writes CR LF
+    // itself avoids it, so the floor does.
+    mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     mode.c_cc[VMIN] = 1;
     mode.c_cc[VTIME] = 0;
     tcsetattr(STDIN_FILENO, TCSANOW, &mode);
@@ -35,9 +39,9 @@ std::string rule() {
 
 std::string screenTop(const std::string& name) {
     std::string top = "\x1b[H\x1b[2J\x1b[3J";
-    top += std::string(30, ' ') + "Nupo Information\n" + rule() + rule();
-    top += std::string(31, ' ') + "Nupo Text 0.2\n" + rule();
-    top += std::string((80 - name.size()) / 2, ' ') + name + "\n" + rule();
+    top += std::string(30, ' ') + "Nupo Information\r\n" + rule() + rule();
+    top += std::string(31, ' ') + "Nupo Text 0.2\r\n" + rule();
+    top += std::string((80 - name.size()) / 2, ' ') + name + "\r\n" + rule();
     return top;
 }
 
@@ -71,6 +75,27 @@ bool writeFrame(const std::string& top, const char* text, std::size_t length) {
     return writeAll(pieces, 3);
 }
 
+bool readAll(int descriptor, char* into, std::size_t length) {
+    std::size_t got = 0;
+    while (got < length) {
+        ssize_t part = read(descriptor, into + got, length - got);
+        if (part <= 0) {
+            return false;
+        }
+        got += static_cast<std::size_t>(part);
+    }
+    return true;
+}
+
+// Puts `byte` at `text[length]` as the terminal takes it; returns the new length.
+std::size_t addKey(char* text, std::size_t length, char byte) {
+    if (byte == '\n') {
+        text[length++] = '\r';
+    }
+    text[length++] = byte;
+    return length;
+}
+
 bool keysWaiting() {
     pollfd ready{STDIN_FILENO, POLLIN, 0};
     return poll(&ready, 1, 0) > 0;
@@ -80,23 +105,25 @@ bool keysWaiting() {
 
 int runFloor(const char* path) {
     takeKeysRaw();
-    int file = open(path, O_RDONLY);
+    int descriptor = open(path, O_RDONLY);
     struct stat status {};
-    if (file < 0 || fstat(file, &status) != 0) {
+    if (descriptor < 0 || fstat(descriptor, &status) != 0) {
         return 1;
     }
-    std::size_t length = static_cast<std::size_t>(status.st_size);
-    std::size_t capacity = length + ROOM;
-    std::unique_ptr<char[]> text(new char[capacity]);
-    std::size_t got = 0;
-    while (got < length) {
-        ssize_t part = read(file, text.get() + got, length - got);
-        if (part <= 0) {
-            return 1;
-        }
-        got += static_cast<std::size_t>(part);
+    std::size_t fileLength = static_cast<std::size_t>(status.st_size);
+    std::unique_ptr<char[]> file(new char[fileLength]);
+    if (!readAll(descriptor, file.get(), fileLength)) {
+        return 1;
     }
-    close(file);
+    close(descriptor);
+    // The text as the terminal takes it: a line break as CR LF, with room for the typed keys.
+    std::size_t capacity = 2 * fileLength + ROOM;
+    std::unique_ptr<char[]> text(new char[capacity]);
+    std::size_t length = 0;
+    for (std::size_t at = 0; at < fileLength; ++at) {
+        length = addKey(text.get(), length, file[at]);
+    }
+    file.reset();
     std::string name = path;
     name = name.substr(name.rfind('/') + 1);
     std::string top = screenTop(name);
@@ -116,8 +143,8 @@ int runFloor(const char* path) {
             std::memcpy(copy.get(), text.get(), length);
             // The copy is never read: keep the compiler from dropping it.
             asm volatile("" : : "r"(copy.get()) : "memory");
-            if (length < capacity) {
-                text[length++] = keys[at] == '\r' ? '\n' : keys[at];
+            if (length + 2 <= capacity) {
+                length = addKey(text.get(), length, keys[at] == '\r' ? '\n' : keys[at]);
             }
         }
         if (!keysWaiting() && !writeFrame(top, text.get(), length)) {
