@@ -1,134 +1,131 @@
+// The console on Linux: the real terminal, or standard input and output when there is none, or
+// the in-memory console of the tests.
+//
+// Control sequences sent to the terminal (only when standard output is one):
+//   ESC [ H        cursor to the top-left corner   } together: clearScreen, which leaves one
+//   ESC [ 2 J      erase the screen                } empty screen with no scrollback, as "cls"
+//   ESC [ 3 J      erase the scrollback            } does
+//   ESC [ ? 25 l   hide the cursor, while waiting for a key
+//   ESC [ ? 25 h   show the cursor, while waiting for a word and on the way out
+//   CR LF          a new row: at a newline, and after the 80th column of a row
+// Nothing else: every byte the program writes goes out as a one-column glyph (screen_writer.h).
+//
+// Sequences understood from the terminal (key_decoder.h), each as KEY_EXTENDED and a code:
+//   ESC [ A, B, C, D and ESC O A, B, C, D     Up 72, Down 80, Right 77, Left 75
+//   ESC [ H, ESC [ F, ESC O H, ESC O F         Home 71, End 79
+//   ESC [ 1 ~, 7 ~ (Home 71); 4 ~, 8 ~ (End 79); 2 ~ Insert 82; 3 ~ Delete 83; 5 ~ Page Up 73;
+//   6 ~ Page Down 81; 11 ~ to 15 ~, 17 ~ to 21 ~, 23 ~, 24 ~ (F1 to F12: 59 to 68, 133, 134);
+//   ESC O P, Q, R, S (F1 to F4); ESC [ Z (Shift-Tab, 15)
+//   Each with or without modifier parameters (ESC [ 1 ; 5 D is Left).
+//   Any other CSI (ESC [ ... final byte 0x40 to 0x7E), SS3 (ESC O x) or Linux console function
+//   key (ESC [ [ x) is read to its end and gives KEY_EXTENDED and KEY_OTHER (0).
+// A lone ESC is Escape once 50 ms pass with nothing after it; ESC and any other byte is Escape,
+// and the byte stays for the next read.
 #include "console/console.h"
 
 #include <fcntl.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <iostream>
 
+#include "console/code_page.h"
+#include "console/ending_signals.h"
 #include "console/memory_console.h"
+#include "console/terminal_input.h"
+#include "console/terminal_modes.h"
+#include "console/terminal_output.h"
 
 namespace {
 
-struct PlainConsole {
-    int keyFd = 0;
-    termios saved{};
-    bool haveSaved = false;
-    bool ended = false;
-    std::string words;
+constexpr int STANDARD_OUTPUT = 1;
+
+struct RealConsole {
+    bool open = false;
+    int terminalFd = -1;
 };
 
-PlainConsole& plain() {
-    static PlainConsole* console = new PlainConsole;
+RealConsole& real() {
+    static RealConsole* console = new RealConsole;
     return *console;
 }
 
-bool isWordSpace(unsigned char byte) {
-    return byte == ' ' || (byte >= 9 && byte <= 13);
-}
-
-bool readMore(std::string& into) {
-    char bytes[4096];
-    const ssize_t count = read(0, bytes, sizeof bytes);
-    if (count <= 0) {
-        return false;
-    }
-    into.append(bytes, static_cast<std::size_t>(count));
-    return true;
-}
+// Gives the terminal back when the program ends through exit without closing the console.
+struct ConsoleGuard {
+    ~ConsoleGuard() { closeConsole(); }
+};
+ConsoleGuard guard;
 
 }  // namespace
 
 void openConsole() {
-    PlainConsole& console = plain();
-    const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (tty >= 0) {
-        console.keyFd = tty;
-        console.haveSaved = tcgetattr(tty, &console.saved) == 0;
+    RealConsole& console = real();
+    if (console.open) {
+        return;
     }
+    std::ios::sync_with_stdio(false);
+    console.terminalFd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    const bool outputIsTerminal = isatty(STANDARD_OUTPUT) != 0;
+    if (console.terminalFd >= 0 &&
+        !takeTerminalModes(console.terminalFd, outputIsTerminal ? STANDARD_OUTPUT : -1)) {
+        close(console.terminalFd);
+        console.terminalFd = -1;
+    }
+    installSignalHandlers();
+    openScreenOutput(STANDARD_OUTPUT, outputIsTerminal);
+    openTerminalInput(console.terminalFd);
+    console.open = true;
 }
 
 void closeConsole() {
-    PlainConsole& console = plain();
-    std::cout.flush();
-    if (console.haveSaved) {
-        tcsetattr(console.keyFd, TCSANOW, &console.saved);
+    RealConsole& console = real();
+    if (!console.open) {
+        return;
     }
+    closeScreenOutput();
+    giveTerminalModesBack();
+    closeTerminalInput();
+    removeSignalHandlers();
+    if (console.terminalFd >= 0) {
+        close(console.terminalFd);
+        console.terminalFd = -1;
+    }
+    console.open = false;
 }
 
 int readKey() {
     if (memoryConsoleOpen()) {
         return readMemoryKey();
     }
-    PlainConsole& console = plain();
-    std::cout.flush();
-    if (console.haveSaved) {
-        termios raw = console.saved;
-        raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
-        raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL);
-        tcsetattr(console.keyFd, TCSANOW, &raw);
-    }
-    unsigned char byte = 0;
-    if (read(console.keyFd, &byte, 1) != 1) {
-        console.ended = true;
-        return INPUT_ENDED;
-    }
-    return byte == 127 ? KEY_BACKSPACE : byte;
+    return readTerminalKey();
 }
 
 bool readWord(std::string& word) {
     if (memoryConsoleOpen()) {
         return readMemoryWord(word);
     }
-    PlainConsole& console = plain();
-    std::cout.flush();
-    if (console.haveSaved) {
-        tcsetattr(console.keyFd, TCSANOW, &console.saved);
-    }
-    std::string& words = console.words;
-    for (;;) {
-        std::size_t at = 0;
-        while (at < words.size() && isWordSpace(static_cast<unsigned char>(words[at]))) {
-            ++at;
-        }
-        std::size_t end = at;
-        while (end < words.size() && !isWordSpace(static_cast<unsigned char>(words[end]))) {
-            ++end;
-        }
-        if (end < words.size() && end > at) {
-            word.assign(words, at, end - at);
-            words.erase(0, end);
-            return true;
-        }
-        if (!readMore(words)) {
-            console.ended = true;
-            if (end > at) {
-                word.assign(words, at, end - at);
-                words.erase(0, end);
-                return true;
-            }
-            return false;
-        }
-    }
+    return readTerminalWord(word);
 }
 
 bool inputEnded() {
     if (memoryConsoleOpen()) {
         return memoryInputEnded();
     }
-    return plain().ended;
+    return terminalInputEnded();
 }
 
 int endingSignal() {
-    return 0;
+    if (memoryConsoleOpen()) {
+        return 0;
+    }
+    return endingSignalNumber();
 }
 
 void clearScreen() {
-    if (memoryConsoleOpen() || !isatty(1)) {
+    if (memoryConsoleOpen() || !real().open) {
         std::cout << '\f';
         return;
     }
-    std::cout << "\x1b[H\x1b[2J\x1b[3J";
+    clearHeldScreen();
 }
 
 void endLine() {
@@ -137,10 +134,15 @@ void endLine() {
 }
 
 std::string nameForFileSystem(const std::string& name) {
-    return name;
+    std::string converted;
+    return convertNameToUtf8(name, converted) ? converted : name;
 }
 
 bool nameFromFileSystem(const std::string& fileSystemName, std::string& name) {
-    name = fileSystemName;
+    std::string converted;
+    if (!convertNameFromUtf8(fileSystemName, converted)) {
+        return false;
+    }
+    name = std::move(converted);
     return true;
 }

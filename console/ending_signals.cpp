@@ -1,0 +1,138 @@
+#include "console/ending_signals.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
+#include "console/terminal_modes.h"
+
+namespace {
+
+constexpr int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGABRT};
+constexpr int SIGNAL_COUNT = 64;
+
+volatile sig_atomic_t endingSignal = 0;
+int wakePipe[2] = {-1, -1};
+struct sigaction savedActions[SIGNAL_COUNT];
+bool saved[SIGNAL_COUNT] = {};
+bool installed = false;
+
+// Ends the program as `signal` would have without us, the terminal given back first.
+void endAsTheSignalWould(int signal) {
+    restoreTerminalFromSignal();
+    std::signal(signal, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    raise(signal);
+}
+
+void onEndingSignal(int signal) {
+    if (endingSignal != 0) {
+        endAsTheSignalWould(signal);
+        return;
+    }
+    endingSignal = signal;
+    const int savedErrno = errno;
+    const char byte = 1;
+    if (write(wakePipe[1], &byte, 1) < 0) {
+        // The pipe is full: the wait is woken already.
+    }
+    errno = savedErrno;
+}
+
+void onCrash(int signal) {
+    endAsTheSignalWould(signal);
+}
+
+void onStop(int signal);
+
+void handle(int signal, void (*handler)(int), int flags) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    action.sa_flags = flags;
+    sigemptyset(&action.sa_mask);
+    struct sigaction previous {};
+    sigaction(signal, &action, &previous);
+    if (!saved[signal]) {
+        savedActions[signal] = previous;
+        saved[signal] = true;
+    }
+}
+
+void onStop(int signal) {
+    const int savedErrno = errno;
+    restoreTerminalFromSignal();
+    std::signal(signal, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    raise(signal);
+    // Continued.
+    handle(signal, onStop, SA_RESTART);
+    reenterTerminalFromSignal();
+    errno = savedErrno;
+}
+
+void onContinue(int) {
+    reenterTerminalFromSignal();
+}
+
+bool ignored(int signal) {
+    struct sigaction current {};
+    sigaction(signal, nullptr, &current);
+    return current.sa_handler == SIG_IGN;
+}
+
+}  // namespace
+
+void installSignalHandlers() {
+    if (installed) {
+        return;
+    }
+    if (wakePipe[0] < 0 && pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) {
+        wakePipe[0] = wakePipe[1] = -1;
+    }
+    for (const int signal : ENDING_SIGNALS) {
+        // A signal ignored by whoever started us (nohup, a background job) stays ignored.
+        if (!ignored(signal)) {
+            handle(signal, onEndingSignal, 0);
+        }
+    }
+    for (const int signal : CRASH_SIGNALS) {
+        handle(signal, onCrash, static_cast<int>(SA_RESETHAND | SA_NODEFER));
+    }
+    if (!ignored(SIGTSTP)) {
+        handle(SIGTSTP, onStop, SA_RESTART);
+    }
+    handle(SIGCONT, onContinue, SA_RESTART);
+    // A closed pipe or a hung-up terminal is a failed write, not the end of the program.
+    handle(SIGPIPE, SIG_IGN, 0);
+    installed = true;
+}
+
+void removeSignalHandlers() {
+    if (!installed) {
+        return;
+    }
+    for (int signal = 0; signal < SIGNAL_COUNT; ++signal) {
+        if (saved[signal]) {
+            sigaction(signal, &savedActions[signal], nullptr);
+            saved[signal] = false;
+        }
+    }
+    installed = false;
+}
+
+int endingSignalNumber() {
+    return endingSignal;
+}
+
+int signalWakeFd() {
+    return wakePipe[0];
+}

@@ -1,0 +1,202 @@
+#include "console/key_decoder.h"
+
+#include "console/code_page.h"
+#include "console/console.h"
+
+namespace {
+
+constexpr unsigned char ESCAPE = 0x1B;
+constexpr unsigned char DELETE = 0x7F;
+// A sequence longer than this without its final byte is taken as noise and dropped.
+constexpr std::size_t LONGEST_SEQUENCE = 32;
+
+DecodedKey nothingYet() {
+    return DecodedKey{};
+}
+
+DecodedKey oneCode(std::size_t used, int code) {
+    return DecodedKey{used, 1, {code, 0}};
+}
+
+DecodedKey twoCodes(std::size_t used, int second) {
+    return DecodedKey{used, 2, {KEY_EXTENDED, second}};
+}
+
+DecodedKey dropped(std::size_t used) {
+    return DecodedKey{used, 0, {0, 0}};
+}
+
+bool isFinalByte(unsigned char byte) {
+    return byte >= 0x40 && byte <= 0x7E;
+}
+
+// Parameter and intermediate bytes of a control sequence.
+bool isInnerByte(unsigned char byte) {
+    return byte >= 0x20 && byte <= 0x3F;
+}
+
+// The number that a sequence's parameters start with, -1 when they do not start with one.
+int firstParameter(std::string_view parameters) {
+    int number = -1;
+    for (const char byte : parameters) {
+        if (byte < '0' || byte > '9') {
+            break;
+        }
+        number = (number < 0 ? 0 : number * 10) + (byte - '0');
+        if (number > 1000) {
+            return -1;
+        }
+    }
+    return number;
+}
+
+// The keys of the sequences that end in '~', by their first parameter: Home and End as tmux and
+// the Linux console send them too, and the function keys with their console codes.
+struct TildeKey {
+    int number;
+    int code;
+};
+constexpr TildeKey TILDE_KEYS[] = {
+    {1, KEY_HOME},      {2, KEY_INSERT}, {3, KEY_DELETE}, {4, KEY_END}, {5, KEY_PAGE_UP},
+    {6, KEY_PAGE_DOWN}, {7, KEY_HOME},   {8, KEY_END},    {11, 59},     {12, 60},
+    {13, 61},           {14, 62},        {15, 63},        {17, 64},     {18, 65},
+    {19, 66},           {20, 67},        {21, 68},        {23, 133},    {24, 134},
+};
+
+int codeOfTildeSequence(int number) {
+    for (const TildeKey& key : TILDE_KEYS) {
+        if (key.number == number) {
+            return key.code;
+        }
+    }
+    return KEY_OTHER;
+}
+
+int codeOfSequence(std::string_view parameters, unsigned char final) {
+    if (!parameters.empty() && parameters[0] >= '<' && parameters[0] <= '?') {
+        return KEY_OTHER;  // private sequences: reports and mouse events, no keys
+    }
+    switch (final) {
+        case 'A':
+            return KEY_UP;
+        case 'B':
+            return KEY_DOWN;
+        case 'C':
+            return KEY_RIGHT;
+        case 'D':
+            return KEY_LEFT;
+        case 'H':
+            return KEY_HOME;
+        case 'F':
+            return KEY_END;
+        case 'P':
+        case 'Q':
+        case 'R':
+        case 'S':
+            return 59 + final - 'P';
+        case 'Z':
+            return 15;  // Shift-Tab
+        case '~':
+            return codeOfTildeSequence(firstParameter(parameters));
+        default:
+            return KEY_OTHER;
+    }
+}
+
+// `bytes` starts with ESC and then '[' or 'O'.
+DecodedKey decodeSequence(std::string_view bytes, int quietMs) {
+    std::size_t at = 2;
+    // The Linux console's function keys: ESC [ [ and one letter.
+    if (bytes[1] == '[' && bytes.size() > 2 && bytes[2] == '[') {
+        at = 3;
+    }
+    while (at < bytes.size() && isInnerByte(static_cast<unsigned char>(bytes[at]))) {
+        ++at;
+    }
+    if (at >= LONGEST_SEQUENCE) {
+        return twoCodes(at, KEY_OTHER);
+    }
+    if (at == bytes.size()) {
+        return quietMs < ESCAPE_WAIT_MS ? nothingYet() : oneCode(1, KEY_ESCAPE);
+    }
+    const auto final = static_cast<unsigned char>(bytes[at]);
+    if (!isFinalByte(final)) {
+        // Cut short by a byte that belongs to no sequence: what came so far is dropped.
+        return twoCodes(at, KEY_OTHER);
+    }
+    if (at == 3 && bytes[2] == '[') {
+        return twoCodes(at + 1, KEY_OTHER);
+    }
+    return twoCodes(at + 1, codeOfSequence(bytes.substr(2, at - 2), final));
+}
+
+DecodedKey decodeEscape(std::string_view bytes, int quietMs) {
+    if (bytes.size() == 1) {
+        return quietMs < ESCAPE_WAIT_MS ? nothingYet() : oneCode(1, KEY_ESCAPE);
+    }
+    if (bytes[1] == '[' || bytes[1] == 'O') {
+        return decodeSequence(bytes, quietMs);
+    }
+    return oneCode(1, KEY_ESCAPE);  // the next byte stays: Alt with a key is Escape, then the key
+}
+
+bool isContinuation(unsigned char byte) {
+    return byte >= 0x80 && byte <= 0xBF;
+}
+
+DecodedKey decodeCharacter(std::string_view bytes, int quietMs) {
+    const std::size_t length = utf8Length(static_cast<unsigned char>(bytes[0]));
+    if (length == 0) {
+        return dropped(1);
+    }
+    for (std::size_t at = 1; at < length && at < bytes.size(); ++at) {
+        if (!isContinuation(static_cast<unsigned char>(bytes[at]))) {
+            return dropped(at);
+        }
+    }
+    if (bytes.size() < length) {
+        return quietMs < ESCAPE_WAIT_MS ? nothingYet() : dropped(bytes.size());
+    }
+    const int byte = byteOfCharacter(bytes.substr(0, length));
+    if (byte < 0) {
+        return dropped(length);
+    }
+    // 'O' with an acute accent is KEY_EXTENDED's own byte: a pair that no real key gives.
+    return byte == KEY_EXTENDED ? twoCodes(length, KEY_EXTENDED_SELF) : oneCode(length, byte);
+}
+
+}  // namespace
+
+DecodedKey decodeKey(std::string_view bytes, int quietMs) {
+    if (bytes.empty()) {
+        return nothingYet();
+    }
+    const auto first = static_cast<unsigned char>(bytes[0]);
+    if (first == ESCAPE) {
+        return decodeEscape(bytes, quietMs);
+    }
+    if (first == DELETE) {
+        return oneCode(1, KEY_BACKSPACE);
+    }
+    if (first < 0x80) {
+        return oneCode(1, first);
+    }
+    return decodeCharacter(bytes, quietMs);
+}
+
+std::string bytesOfTypedText(std::string_view bytes) {
+    std::string text;
+    while (!bytes.empty()) {
+        const DecodedKey key = decodeKey(bytes, ESCAPE_WAIT_MS);
+        if (key.used == 1 && static_cast<unsigned char>(bytes[0]) < 0x80) {
+            text.push_back(bytes[0]);
+        } else if (key.count == 2 && key.codes[1] == KEY_EXTENDED_SELF &&
+                   static_cast<unsigned char>(bytes[0]) != ESCAPE) {
+            text.push_back(static_cast<char>(KEY_EXTENDED));
+        } else if (key.count == 1) {
+            text.push_back(static_cast<char>(key.codes[0]));
+        }
+        bytes.remove_prefix(key.used);
+    }
+    return text;
+}

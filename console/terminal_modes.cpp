@@ -1,0 +1,131 @@
+#include "console/terminal_modes.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
+namespace {
+
+constexpr char SHOW_CURSOR[] = "\x1b[?25h";
+constexpr char HIDE_CURSOR[] = "\x1b[?25l";
+
+enum Mode : int { AS_FOUND, KEY_MODE, LINE_MODE };
+
+// Read by the signal handlers, so plain data set up before any handler can look at it.
+int terminalFd = -1;
+int cursorOutputFd = -1;
+termios foundModes{};
+termios keyModes{};
+termios lineModes{};
+volatile sig_atomic_t taken = 0;
+volatile sig_atomic_t currentMode = AS_FOUND;
+volatile sig_atomic_t cursorHidden = 0;
+
+void setModes(const termios& modes) {
+    while (tcsetattr(terminalFd, TCSANOW, &modes) != 0 && errno == EINTR) {
+    }
+}
+
+termios keyModesFrom(termios modes) {
+    modes.c_iflag &=
+        ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | PARMRK);
+    modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
+    modes.c_cc[VMIN] = 1;
+    modes.c_cc[VTIME] = 0;
+    return modes;
+}
+
+// Enter must end a line and the line must be echoed, whatever state the terminal was found in.
+termios lineModesFrom(termios modes) {
+    modes.c_iflag |= ICRNL;
+    modes.c_iflag &= ~static_cast<tcflag_t>(INLCR | IGNCR);
+    modes.c_lflag |= ICANON | ECHO | ECHOE | ECHOK;
+    return modes;
+}
+
+void enter(Mode mode, const termios& modes) {
+    if (taken == 0 || currentMode == mode) {
+        return;
+    }
+    setModes(modes);
+    currentMode = mode;
+}
+
+void writeAll(int fd, const char* bytes, std::size_t count) {
+    while (count > 0) {
+        const ssize_t written = write(fd, bytes, count);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return;
+        }
+        bytes += written;
+        count -= static_cast<std::size_t>(written);
+    }
+}
+
+}  // namespace
+
+bool takeTerminalModes(int fd, int cursorFd) {
+    if (tcgetattr(fd, &foundModes) != 0) {
+        return false;
+    }
+    terminalFd = fd;
+    cursorOutputFd = cursorFd;
+    keyModes = keyModesFrom(foundModes);
+    lineModes = lineModesFrom(foundModes);
+    currentMode = AS_FOUND;
+    cursorHidden = 0;
+    taken = 1;
+    return true;
+}
+
+void enterKeyMode() {
+    enter(KEY_MODE, keyModes);
+}
+
+void enterLineMode() {
+    enter(LINE_MODE, lineModes);
+}
+
+bool inKeyMode() {
+    return taken != 0 && currentMode == KEY_MODE;
+}
+
+void giveTerminalModesBack() {
+    if (taken == 0) {
+        return;
+    }
+    setModes(foundModes);
+    currentMode = AS_FOUND;
+    taken = 0;
+}
+
+void noteCursorHidden(bool hidden) {
+    cursorHidden = hidden ? 1 : 0;
+}
+
+void restoreTerminalFromSignal() {
+    const int savedErrno = errno;
+    if (taken != 0) {
+        tcsetattr(terminalFd, TCSANOW, &foundModes);
+    }
+    if (cursorHidden != 0 && cursorOutputFd >= 0) {
+        writeAll(cursorOutputFd, SHOW_CURSOR, sizeof SHOW_CURSOR - 1);
+    }
+    errno = savedErrno;
+}
+
+void reenterTerminalFromSignal() {
+    const int savedErrno = errno;
+    if (taken != 0 && currentMode != AS_FOUND) {
+        tcsetattr(terminalFd, TCSANOW, currentMode == KEY_MODE ? &keyModes : &lineModes);
+    }
+    if (cursorHidden != 0 && cursorOutputFd >= 0) {
+        writeAll(cursorOutputFd, HIDE_CURSOR, sizeof HIDE_CURSOR - 1);
+    }
+    errno = savedErrno;
+}

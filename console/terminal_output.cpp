@@ -1,0 +1,181 @@
+#include "console/terminal_output.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <iostream>
+#include <streambuf>
+#include <string>
+
+#include "console/ending_signals.h"
+#include "console/screen_writer.h"
+#include "console/terminal_modes.h"
+
+namespace {
+
+constexpr std::string_view CLEAR_SCREEN = "\x1b[H\x1b[2J\x1b[3J";
+constexpr std::string_view HIDE_CURSOR = "\x1b[?25l";
+constexpr std::string_view SHOW_CURSOR = "\x1b[?25h";
+// Held-back bytes past this are written at once, so that memory stays bounded however large a
+// document is printed.
+constexpr std::size_t MOST_HELD_BACK = 4 << 20;
+constexpr std::size_t STREAM_BUFFER_SIZE = 1 << 16;
+
+struct ScreenOutput {
+    int fd = -1;
+    bool terminal = false;
+    // After a write failed for good (a hung-up terminal, a closed pipe) nothing more is written.
+    bool broken = false;
+    ScreenWriter writer;
+    std::string held;
+    bool cursorShown = true;
+    bool cursorWanted = true;
+    std::streambuf* savedCout = nullptr;
+};
+
+ScreenOutput& output() {
+    static ScreenOutput* screen = new ScreenOutput;
+    return *screen;
+}
+
+// Writes all of `bytes`, through partial writes and interruptions. Gives up when the descriptor
+// fails for good, or a signal asks the program to end while the terminal takes nothing.
+void writeFully(ScreenOutput& screen, std::string_view bytes) {
+    while (!bytes.empty() && !screen.broken) {
+        const ssize_t written = write(screen.fd, bytes.data(), bytes.size());
+        if (written > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(written));
+        } else if (written < 0 && errno == EINTR) {
+            screen.broken = endingSignalNumber() != 0;
+        } else if (written < 0 && errno == EAGAIN) {
+            pollfd writable{screen.fd, POLLOUT, 0};
+            poll(&writable, 1, -1);
+        } else {
+            screen.broken = true;
+        }
+    }
+}
+
+void hold(ScreenOutput& screen, std::string_view bytes) {
+    if (screen.terminal) {
+        layOutBytes(screen.writer, bytes, screen.held);
+    } else {
+        screen.held.append(bytes);
+    }
+    if (screen.held.size() > MOST_HELD_BACK) {
+        writeFully(screen, screen.held);
+        screen.held.clear();
+    }
+}
+
+// Collects what the program writes in a buffer of its own and hands it on in large pieces, so
+// that writing a document a byte at a time costs little.
+class ScreenStream : public std::streambuf {
+  public:
+    ScreenStream() { setp(buffer, buffer + STREAM_BUFFER_SIZE); }
+
+  protected:
+    int_type overflow(int_type byte) override {
+        handOn();
+        if (!traits_type::eq_int_type(byte, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(byte);
+            pbump(1);
+        }
+        return traits_type::not_eof(byte);
+    }
+    std::streamsize xsputn(const char* bytes, std::streamsize count) override {
+        if (count > epptr() - pptr()) {
+            handOn();
+            hold(output(), std::string_view(bytes, static_cast<std::size_t>(count)));
+            return count;
+        }
+        traits_type::copy(pptr(), bytes, static_cast<std::size_t>(count));
+        pbump(static_cast<int>(count));
+        return count;
+    }
+    int sync() override {
+        handOn();
+        return 0;
+    }
+
+  private:
+    void handOn() {
+        hold(output(), std::string_view(pbase(), static_cast<std::size_t>(pptr() - pbase())));
+        setp(buffer, buffer + STREAM_BUFFER_SIZE);
+    }
+
+    char buffer[STREAM_BUFFER_SIZE];
+};
+
+ScreenStream& stream() {
+    static ScreenStream* screenStream = new ScreenStream;
+    return *screenStream;
+}
+
+}  // namespace
+
+void openScreenOutput(int fd, bool terminal) {
+    ScreenOutput& screen = output();
+    screen.fd = fd;
+    screen.terminal = terminal;
+    screen.broken = false;
+    screen.writer = ScreenWriter{};
+    screen.held.clear();
+    screen.cursorShown = true;
+    screen.cursorWanted = true;
+    if (screen.savedCout == nullptr) {
+        screen.savedCout = std::cout.rdbuf(&stream());
+    }
+}
+
+void closeScreenOutput() {
+    ScreenOutput& screen = output();
+    if (screen.savedCout == nullptr) {
+        return;
+    }
+    showTerminalCursor(true);
+    putScreenOnTerminal();
+    std::cout.rdbuf(screen.savedCout);
+    screen.savedCout = nullptr;
+}
+
+bool screenIsTerminal() {
+    return output().terminal;
+}
+
+void clearHeldScreen() {
+    ScreenOutput& screen = output();
+    std::cout.flush();
+    if (!screen.terminal) {
+        hold(screen, "\f");
+        return;
+    }
+    screen.held.assign(CLEAR_SCREEN);
+    screen.writer = ScreenWriter{};
+}
+
+void showTerminalCursor(bool shown) {
+    output().cursorWanted = shown;
+}
+
+void putScreenOnTerminal() {
+    ScreenOutput& screen = output();
+    std::cout.flush();
+    if (screen.terminal && screen.cursorWanted != screen.cursorShown) {
+        screen.held.append(screen.cursorWanted ? SHOW_CURSOR : HIDE_CURSOR);
+        screen.cursorShown = screen.cursorWanted;
+        noteCursorHidden(!screen.cursorShown);
+    }
+    writeFully(screen, screen.held);
+    screen.held.clear();
+}
+
+void echoTypedBytes(std::string_view bytes) {
+    std::cout.flush();
+    hold(output(), bytes);
+}
+
+void screenRowEnded() {
+    output().writer.column = 0;
+}
