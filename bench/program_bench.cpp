@@ -11,6 +11,7 @@
 // to standard output.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,7 +34,7 @@ namespace {
 struct Options {
     std::string nupo = NUPO_DEFAULT_PATH;
     std::string nano = "/usr/bin/nano";
-    int rounds = 3;
+    int rounds = 5;
     std::vector<std::size_t> sizes = {1 << 10, 100 << 10, 1 << 20, 10 << 20};
     std::vector<std::size_t> openSizes = {64 << 20};
     std::size_t keys = 200;
@@ -445,7 +446,27 @@ const CaseFigures& figuresOf(const Results& results, const std::string& program,
     return bySize == byProgram->second.end() ? none : bySize->second;
 }
 
+std::string cpuModel() {
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    std::string line;
+    while (std::getline(cpuinfo, line)) {
+        if (line.rfind("model name", 0) == 0) {
+            return line.substr(line.find(':') + 2);
+        }
+    }
+    return "unknown";
+}
+
+void printMachine(const Options& options) {
+    utsname system{};
+    uname(&system);
+    std::printf("Machine: %ld processors online, %s, Linux %s. %d rounds; nupo %s, nano %s.\n\n",
+                sysconf(_SC_NPROCESSORS_ONLN), cpuModel().c_str(), system.release, options.rounds,
+                options.nupo.c_str(), options.nano.c_str());
+}
+
 void printTables(const Results& results, const Options& options) {
+    printMachine(options);
     std::printf(
         "Typing, %zu keys, each sent once the screen of the one before has arrived whole "
         "(time per key: median, 10th–90th percentile):\n\n",
