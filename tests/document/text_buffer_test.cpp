@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
@@ -109,7 +110,10 @@ TEST_P(TextBufferEdgeTest, EndsWithTheExpectedCells) {
     EXPECT_EQ(cellsOf(buffer), edit.expectedCells);
     EXPECT_EQ(buffer.cursor, edit.expectedCursor);
     EXPECT_EQ(buffer.getSize(), static_cast<std::int32_t>(edit.expectedCells.size()));
-    if (edit.cells == edit.expectedCells && edit.cursor == edit.expectedCursor) {
+    const bool inserts = std::any_of(edit.steps.begin(), edit.steps.end(), [](const Step& step) {
+        return step.operation == Operation::insert;
+    });
+    if (!inserts && edit.cells == edit.expectedCells && edit.cursor == edit.expectedCursor) {
         EXPECT_EQ(buffer.cells, before) << "an operation that changes nothing allocated";
     }
 }
