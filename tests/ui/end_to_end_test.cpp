@@ -1,0 +1,188 @@
+// The real program in a pseudo-terminal, read through a terminal emulator, used as a new user
+// would. Each session says what is on the disk before, the keys, and the screen or the file
+// after. Keys are what a UTF-8 terminal sends; documents on the disk are code page 852.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/terminal/terminal_session.h"
+#include "ui_test_support.h"
+
+namespace {
+
+const std::string ENTER = "\r";
+const std::string ESC = "\x1b";
+const std::string LEFT = "\x1b[D";
+const std::string BACKSPACE = "\x7f";
+const std::string RULE(80, '-');
+
+// The rows of the editor's screen under the banner.
+constexpr int FIRST_TEXT_ROW = 7;
+
+class EndToEnd : public ScratchDirectoryTest {
+  protected:
+    // The program in this test's directory; `arguments` follow its name.
+    std::unique_ptr<TerminalSession> start(const std::vector<std::string>& arguments = {}) {
+        std::vector<std::string> argv = {NUPO_PATH};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        SessionOptions options;
+        options.workingDirectory = directory.string();
+        auto session = std::make_unique<TerminalSession>(argv, options);
+        EXPECT_TRUE(session->started());
+        return session;
+    }
+
+    // Types one answer and its Enter, once the screen shows `waitFor`.
+    static void answer(TerminalSession& session, const std::string& waitFor,
+                       const std::string& word) {
+        ASSERT_TRUE(session.waitForText(waitFor)) << session.screenText();
+        session.send(word + ENTER);
+    }
+
+    // From the editor: Escape, 0 and no, then 0 at the main menu; the program ends with 0 and
+    // the terminal as it was.
+    static void leave(TerminalSession& session) {
+        session.send(ESC);
+        answer(session, "Witam w MENU pliku", "0");
+        answer(session, "Czy chcesz zapisac? (T/N):", "n");
+        answer(session, "Witaj w Nupo Text 0.2!", "0");
+        expectCleanEnd(session, 0);
+    }
+
+    static void expectCleanEnd(TerminalSession& session, int status) {
+        ASSERT_TRUE(session.waitForExit()) << session.screenText();
+        EXPECT_EQ(session.exitCode(), status);
+        EXPECT_TRUE(sameModes(session.modesAtStart(), session.modesNow()))
+            << describeModes(session.modesAtStart()) << describeModes(session.modesNow());
+        EXPECT_TRUE(session.cursorVisible());
+    }
+};
+
+// Before: nothing. Keys: a new document "notatki", Polish letters, Enter, two Lefts, Backspace
+// and a letter, then a save. After: the file in code page 852, and the same screen when it is
+// opened again from the menu and from the command line.
+TEST_F(EndToEnd, ANewDocumentIsTypedSavedAndOpenedAgainWithTheMarkInPlace) {
+    {
+        auto session = start();
+        answer(*session, "Co chcesz zrobic?", "1");
+        answer(*session, "Podaj nazwe pliku:", "notatki");
+        ASSERT_TRUE(session->waitForText("notatki.qzn"));
+        session->send("Zażółć Ó" + ENTER + "gęślą" + LEFT + LEFT + BACKSPACE + "x");
+        ASSERT_TRUE(session->waitForText("gęx║lą")) << session->screenText();
+        EXPECT_EQ(session->row(0), "                              Nupo Information");
+        EXPECT_EQ(session->row(1), RULE);
+        EXPECT_EQ(session->row(2), RULE);
+        EXPECT_EQ(session->row(3), "                               Nupo Text 0.2");
+        EXPECT_EQ(session->row(4), RULE);
+        EXPECT_EQ(session->row(5), std::string(34, ' ') + "notatki.qzn");
+        EXPECT_EQ(session->row(6), RULE);
+        EXPECT_EQ(session->row(FIRST_TEXT_ROW), "Zażółć Ó");
+        EXPECT_EQ(session->row(FIRST_TEXT_ROW + 1), "gęx║lą");
+
+        session->send(ESC);
+        answer(*session, "Witam w MENU pliku notatki.qzn! Co chcesz zrobic?", "1");
+        answer(*session, "Witam w MENU pliku notatki.qzn! Co chcesz zrobic?", "0");
+        answer(*session, "Czy chcesz zapisac? (T/N):", "n");
+        answer(*session, "Witaj w Nupo Text 0.2!", "2");
+        answer(*session, "Podaj nazwe pliku:", "notatki");
+        ASSERT_TRUE(session->waitForText("gęx║lą")) << session->screenText();
+        EXPECT_EQ(session->row(FIRST_TEXT_ROW), "Zażółć Ó");
+        leave(*session);
+    }
+    EXPECT_EQ(readFile("notatki.qzn"),
+              "15 12 Za\xbe\xa2\x88\x86\xc7\xe0\xff"
+              "g\xa9x\xbal\xa5");
+    {
+        auto session = start({"notatki.qzn"});
+        ASSERT_TRUE(session->waitForText("gęx║lą")) << session->screenText();
+        EXPECT_EQ(session->row(5), std::string(34, ' ') + "notatki.qzn");
+        EXPECT_EQ(session->row(FIRST_TEXT_ROW), "Zażółć Ó");
+        leave(*session);
+    }
+}
+
+struct RefusedOpen {
+    const char* what;
+    std::string content;  // of "dokument.qzn"; empty: no such file
+    std::string message;
+};
+
+class EndToEndRefusedOpen : public EndToEnd, public testing::WithParamInterface<RefusedOpen> {};
+
+// Before: no file, or a file that is no document. Keys: 2, its name, then a key after the
+// message. After: the main menu again.
+TEST_P(EndToEndRefusedOpen, TellsWhyAndComesBackToTheMenu) {
+    if (!GetParam().content.empty()) {
+        writeFile("dokument.qzn", GetParam().content);
+    }
+    auto session = start();
+    answer(*session, "Co chcesz zrobic?", "2");
+    answer(*session, "Podaj nazwe pliku:", "dokument");
+    ASSERT_TRUE(session->waitForText(GetParam().message)) << session->screenText();
+    EXPECT_EQ(session->row(8), "2");
+    EXPECT_EQ(session->row(9), "Podaj nazwe pliku: dokument");
+    EXPECT_EQ(session->row(10), GetParam().message);
+    session->send("k");
+    ASSERT_TRUE(session->waitForQuiet());
+    EXPECT_EQ(session->row(4), "Witaj w Nupo Text 0.2! Co chcesz zrobic?");
+    EXPECT_EQ(session->row(8), "");
+    session->send("0" + ENTER);
+    expectCleanEnd(*session, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, EndToEndRefusedOpen,
+                         testing::Values(RefusedOpen{"Missing", "", "Zla nazwa pliku!"},
+                                         RefusedOpen{"Malformed", "to nie jest dokument\n",
+                                                     "Zly format pliku!"}),
+                         CaseName());
+
+// Before: no directory "brak". Keys: a new document "brak/a", text, Escape, 1, a key after the
+// message, 2. After: the text is still in the editor; nothing was written.
+TEST_F(EndToEnd, ASaveIntoAMissingDirectoryIsToldAndTheTextStays) {
+    auto session = start();
+    answer(*session, "Co chcesz zrobic?", "1");
+    answer(*session, "Podaj nazwe pliku:", "brak/a");
+    ASSERT_TRUE(session->waitForText("brak/a.qzn"));
+    session->send("abc" + ESC);
+    answer(*session, "Witam w MENU pliku brak/a.qzn!", "1");
+    ASSERT_TRUE(session->waitForText("Nie udalo sie zapisac pliku!")) << session->screenText();
+    session->send("k");
+    answer(*session, "Witam w MENU pliku brak/a.qzn!", "2");
+    ASSERT_TRUE(session->waitForText("abc║")) << session->screenText();
+    leave(*session);
+    EXPECT_FALSE(std::filesystem::exists("brak"));
+}
+
+class EndToEndSignal : public EndToEnd, public testing::WithParamInterface<int> {};
+
+// Before: nothing. Keys: a new document "list" and some text, then the signal. After: the
+// terminal as it was, the status 128 + the signal, a word on where the text went, and a
+// recovery file that the editor opens with the text and the mark.
+TEST_P(EndToEndSignal, WhileEditingLeavesARecoveryFile) {
+    const int signal = GetParam();
+    {
+        auto session = start();
+        answer(*session, "Co chcesz zrobic?", "1");
+        answer(*session, "Podaj nazwe pliku:", "list");
+        ASSERT_TRUE(session->waitForText("list.qzn"));
+        session->send("Ala ma kota" + LEFT);
+        ASSERT_TRUE(session->waitForText("Ala ma kot║a")) << session->screenText();
+        session->sendSignal(signal);
+        expectCleanEnd(*session, 128 + signal);
+        EXPECT_NE(session->output().find("Tekst zapisano w pliku list.qzn.save"),
+                  std::string::npos);
+    }
+    EXPECT_FALSE(std::filesystem::exists("list.qzn"));
+    auto session = start({"list.qzn.save"});
+    ASSERT_TRUE(session->waitForText("Ala ma kot║a")) << session->screenText();
+    leave(*session);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndToEndSignal, testing::Values(SIGHUP, SIGTERM),
+                         [](const testing::TestParamInfo<int>& tested) {
+                             return tested.param == SIGHUP ? "Hangup" : "Terminate";
+                         });
+
+}  // namespace
