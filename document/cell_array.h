@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <type_traits>
 
 #include "document/char_cell.h"
 
@@ -12,6 +14,13 @@
 CharCell* allocateCells(std::int32_t count);
 // Gives back an array from allocateCells; nullptr is allowed.
 void releaseCells(CharCell* cells);
+
+// Copies `count` cells as the one memcpy they are: the standard algorithms copy a cell at a time,
+// since CharCell's default constructor is not trivial.
+inline void copyCells(CharCell* destination, const CharCell* source, std::int32_t count) {
+    static_assert(std::is_trivially_copyable_v<CharCell>);
+    std::memcpy(destination, source, static_cast<std::size_t>(count));
+}
 
 struct CellsRelease {
     void operator()(CharCell* cells) const { releaseCells(cells); }

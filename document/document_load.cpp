@@ -127,22 +127,18 @@ bool readNumber(FileReader& reader, std::int32_t& number) {
     return true;
 }
 
-// The cells as save writes them: exactly `count` bytes, whitespace included, decoded in place.
+// The cells as save writes them: exactly `count` bytes, whitespace included. They are read
+// straight into the cells and decoded a piece at a time, while the piece is still in the cache.
 bool readExactCells(FileReader& reader, CharCell* cells, std::int32_t count) {
+    constexpr std::size_t PIECE = 256 * 1024;
     const std::size_t wanted = static_cast<std::size_t>(count);
-    if (reader.readInto(reinterpret_cast<unsigned char*>(cells), wanted) != wanted) {
-        return false;
-    }
-    // The fixed inner trip count lets the compiler turn the loop into vector code even at -O2.
-    constexpr std::size_t CHUNK = 64;
-    std::size_t index = 0;
-    for (; index + CHUNK <= wanted; index += CHUNK) {
-        for (std::size_t offset = 0; offset < CHUNK; ++offset) {
-            cells[index + offset].setChar(decodeCell(cells[index + offset].getChar()));
+    for (std::size_t done = 0; done < wanted;) {
+        const std::size_t piece = std::min(PIECE, wanted - done);
+        if (reader.readInto(reinterpret_cast<unsigned char*>(cells + done), piece) != piece) {
+            return false;
         }
-    }
-    for (; index < wanted; ++index) {
-        cells[index].setChar(decodeCell(cells[index].getChar()));
+        decodeCells(cells + done, piece);
+        done += piece;
     }
     return true;
 }

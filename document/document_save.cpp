@@ -123,21 +123,6 @@ std::size_t writeHeader(const TextBuffer& buffer, unsigned char* block) {
     return static_cast<std::size_t>(end - start);
 }
 
-// Encodes `count` cells into `out`. The fixed inner trip count lets the compiler turn the loop
-// into vector code even at -O2.
-void encodeCells(const CharCell* cells, std::size_t count, unsigned char* out) {
-    constexpr std::size_t CHUNK = 64;
-    std::size_t index = 0;
-    for (; index + CHUNK <= count; index += CHUNK) {
-        for (std::size_t offset = 0; offset < CHUNK; ++offset) {
-            out[index + offset] = encodeCell(cells[index + offset].getChar());
-        }
-    }
-    for (; index < count; ++index) {
-        out[index] = encodeCell(cells[index].getChar());
-    }
-}
-
 bool writeDocument(int fd, const TextBuffer& buffer) {
     const std::unique_ptr<unsigned char[]> block(new (std::nothrow) unsigned char[WRITE_BLOCK]);
     if (!block) {

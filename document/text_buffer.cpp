@@ -1,7 +1,6 @@
 #include "document/text_buffer.h"
 
 #include <limits>
-#include <memory>
 #include <new>
 
 #include "document/cell_array.h"
@@ -25,9 +24,9 @@ void TextBuffer::insert(unsigned char byte) {
     if (grown == nullptr) {
         return;
     }
-    std::uninitialized_copy_n(cells, cursor, grown);
+    copyCells(grown, cells, cursor);
     grown[cursor] = CharCell(byte);
-    std::uninitialized_copy_n(cells + cursor, size - cursor, grown + cursor + 1);
+    copyCells(grown + cursor + 1, cells + cursor, size - cursor);
     releaseCells(cells);
     cells = grown;
     ++cursor;
@@ -42,8 +41,8 @@ void TextBuffer::eraseBeforeCursor() {
     if (shrunk == nullptr) {
         return;
     }
-    std::uninitialized_copy_n(cells, cursor - 1, shrunk);
-    std::uninitialized_copy_n(cells + cursor, size - cursor, shrunk + cursor - 1);
+    copyCells(shrunk, cells, cursor - 1);
+    copyCells(shrunk + cursor - 1, cells + cursor, size - cursor);
     releaseCells(cells);
     cells = shrunk;
     --cursor;

@@ -1,0 +1,46 @@
+#include "document/cell_code.h"
+
+// Coding a large document is the part of save and load that is not the kernel's: one pass over
+// every byte. Each loop is built for the widest vectors that x86-64 processors offer and chosen
+// at load time by the processor; elsewhere it is the plain loop.
+#if defined(__x86_64__) && defined(__linux__)
+#define NUPO_WIDE_VECTORS __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+#else
+#define NUPO_WIDE_VECTORS
+#endif
+
+namespace {
+
+// A fixed inner trip count lets the compiler vectorize the loops even at -O2.
+constexpr std::size_t CHUNK = 256;
+
+}  // namespace
+
+// The document and the block it is encoded into never overlap; saying so lets the loop be
+// vectorized without a run-time check.
+NUPO_WIDE_VECTORS
+void encodeCells(const CharCell* __restrict cells, std::size_t count,
+                 unsigned char* __restrict out) {
+    std::size_t index = 0;
+    for (; index + CHUNK <= count; index += CHUNK) {
+        for (std::size_t offset = 0; offset < CHUNK; ++offset) {
+            out[index + offset] = encodeCell(cells[index + offset].getChar());
+        }
+    }
+    for (; index < count; ++index) {
+        out[index] = encodeCell(cells[index].getChar());
+    }
+}
+
+NUPO_WIDE_VECTORS
+void decodeCells(CharCell* cells, std::size_t count) {
+    std::size_t index = 0;
+    for (; index + CHUNK <= count; index += CHUNK) {
+        for (std::size_t offset = 0; offset < CHUNK; ++offset) {
+            cells[index + offset].setChar(decodeCell(cells[index + offset].getChar()));
+        }
+    }
+    for (; index < count; ++index) {
+        cells[index].setChar(decodeCell(cells[index].getChar()));
+    }
+}
