@@ -1,7 +1,7 @@
 #include "console/terminal_input.h"
 
 #include <poll.h>
-#include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -52,11 +52,9 @@ bool isLineEnd(char byte) {
     return byte == '\n' || byte == '\r';
 }
 
-bool sameTerminal(int fd, int otherFd) {
-    struct stat one {};
-    struct stat other {};
-    return fstat(fd, &one) == 0 && fstat(otherFd, &other) == 0 && S_ISCHR(one.st_mode) &&
-           S_ISCHR(other.st_mode) && one.st_rdev == other.st_rdev;
+// Whether `fd` is this session's controlling terminal, the one that keys come from.
+bool isControllingTerminal(int fd) {
+    return isatty(fd) != 0 && tcgetsid(fd) == getsid(0);
 }
 
 enum class Waited { READABLE, TIMED_OUT, SIGNALLED };
@@ -315,7 +313,7 @@ void openTerminalInput(int terminalFd) {
     if (terminalFd >= 0) {
         state.keyFd = terminalFd;
         state.keysFromTerminal = true;
-        state.wordsFromTerminal = sameTerminal(STANDARD_INPUT, terminalFd);
+        state.wordsFromTerminal = isControllingTerminal(STANDARD_INPUT);
     }
 }
 

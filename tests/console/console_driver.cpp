@@ -1,0 +1,102 @@
+// A small program on the console alone, for the end-to-end tests: it runs the commands given as
+// its arguments, in order, and shows what it reads.
+//
+//   print:TEXT   writes TEXT, where \xNN stands for a byte
+//   line         endLine
+//   clear        clearScreen
+//   keys:N       reads N keys and writes each code as "[code]", then a line end
+//   words:N      reads N words and writes each as "w:" and its bytes in hex, then a line end
+//   crash        ends with SIGSEGV
+// A read that gets nothing writes "ended S" with the ending signal S, and the driver ends with
+// status 3.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "console/console.h"
+
+namespace {
+
+std::string unescaped(const std::string& text) {
+    std::string bytes;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text[at] == '\\' && at + 3 < text.size() && text[at + 1] == 'x') {
+            bytes.push_back(static_cast<char>(std::stoi(text.substr(at + 2, 2), nullptr, 16)));
+            at += 3;
+        } else {
+            bytes.push_back(text[at]);
+        }
+    }
+    return bytes;
+}
+
+[[noreturn]] void endAfterNothing() {
+    std::cout << "ended " << endingSignal();
+    endLine();
+    closeConsole();
+    std::exit(3);
+}
+
+void readKeys(int count) {
+    for (int done = 0; done < count; ++done) {
+        const int key = readKey();
+        if (key == INPUT_ENDED) {
+            endAfterNothing();
+        }
+        std::cout << '[' << key << ']';
+    }
+    endLine();
+}
+
+void readWords(int count) {
+    for (int done = 0; done < count; ++done) {
+        std::string word;
+        if (!readWord(word)) {
+            if (inputEnded()) {
+                endAfterNothing();
+            }
+            std::cout << "w:none";
+            endLine();
+            continue;
+        }
+        std::cout << "w:";
+        for (const char byte : word) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(byte));
+            std::cout << hex;
+        }
+        endLine();
+    }
+}
+
+void run(const std::string& command) {
+    const std::size_t colon = command.find(':');
+    const std::string name = command.substr(0, colon);
+    const std::string argument = colon == std::string::npos ? "" : command.substr(colon + 1);
+    if (name == "print") {
+        std::cout << unescaped(argument);
+    } else if (name == "line") {
+        endLine();
+    } else if (name == "clear") {
+        clearScreen();
+    } else if (name == "keys") {
+        readKeys(std::stoi(argument));
+    } else if (name == "words") {
+        readWords(std::stoi(argument));
+    } else if (name == "crash") {
+        std::raise(SIGSEGV);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    openConsole();
+    for (int at = 1; at < argc; ++at) {
+        run(argv[at]);
+    }
+    closeConsole();
+    return 0;
+}

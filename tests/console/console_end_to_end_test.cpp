@@ -1,0 +1,254 @@
+// The console on a real terminal: the driver program runs in a pseudo-terminal and its screen is
+// read through libvterm.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "tests/terminal/terminal_session.h"
+
+namespace {
+
+const std::string RULE(80, '-');
+
+std::vector<std::string> driver(std::vector<std::string> commands) {
+    commands.insert(commands.begin(), CONSOLE_DRIVER);
+    return commands;
+}
+
+SessionOptions ofWidth(int columns) {
+    SessionOptions options;
+    options.columns = columns;
+    return options;
+}
+
+class RowsTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(RowsTest, ARuleAndTextLayOutAsTwoRowsWhateverTheWidth) {
+    TerminalSession session(driver({"clear", "print:" + RULE + "text", "keys:1"}),
+                            ofWidth(GetParam()));
+    ASSERT_TRUE(session.waitForText("text")) << session.screenText();
+    EXPECT_EQ(session.row(0), RULE);
+    EXPECT_EQ(session.row(1), "text");
+    // A newline after a full row leaves an empty row, as on the console.
+    session.send("x");
+    ASSERT_TRUE(session.waitForExit());
+}
+
+TEST_P(RowsTest, LongTextBreaksAfterEveryEightiethColumn) {
+    const std::string text = std::string(80, 'a') + std::string(80, 'b') + "c";
+    TerminalSession session(driver({"clear", "print:" + text, "line", "print:next", "keys:1"}),
+                            ofWidth(GetParam()));
+    ASSERT_TRUE(session.waitForText("next")) << session.screenText();
+    EXPECT_EQ(session.row(0), std::string(80, 'a'));
+    EXPECT_EQ(session.row(1), std::string(80, 'b'));
+    EXPECT_EQ(session.row(2), "c");
+    EXPECT_EQ(session.row(3), "next");
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, RowsTest, ::testing::Values(80, 120));
+
+TEST(ScreenTest, ControlBytesShowAsGlyphsAndDoNothing) {
+    TerminalSession session(driver(
+        {"clear", "print:top", "line", "print:a\\x1b[2J\\x1b[Hb\\x03\\x00\\x7f\\xba|", "keys:1"}));
+    ASSERT_TRUE(session.waitForText("|")) << session.screenText();
+    EXPECT_EQ(session.row(0), "top");
+    EXPECT_EQ(session.row(1), "a\u2190[2J\u2190[Hb\u2665 \u2302\u2551|");
+}
+
+TEST(ScreenTest, ClearingEmptiesTheScreenAndTheScrollback) {
+    TerminalSession session(driver({"print:old", "line", "clear", "print:new", "keys:1"}));
+    ASSERT_TRUE(session.waitForText("new")) << session.screenText();
+    EXPECT_EQ(session.row(0), "new");
+    EXPECT_NE(session.output().find("\x1b[H\x1b[2J\x1b[3J"), std::string::npos);
+    EXPECT_EQ(session.output().find("old"), std::string::npos) << "a cleared screen is dropped";
+}
+
+TEST(ScreenTest, CursorIsHiddenForKeysShownForWordsAndAfterTheEnd) {
+    TerminalSession session(driver({"print:k", "keys:1", "print:word?", "words:1"}));
+    ASSERT_TRUE(session.waitForText("k")) << session.screenText();
+    ASSERT_TRUE(session.waitForQuiet());
+    EXPECT_FALSE(session.cursorVisible());
+    session.send("x");
+    ASSERT_TRUE(session.waitForText("word?"));
+    ASSERT_TRUE(session.waitForQuiet());
+    EXPECT_TRUE(session.cursorVisible());
+    session.send("y\r");
+    ASSERT_TRUE(session.waitForExit());
+    EXPECT_TRUE(session.cursorVisible());
+    EXPECT_EQ(session.exitCode(), 0);
+}
+
+struct KeyCase {
+    const char* name;
+    std::string typed;
+    std::string shown;
+};
+
+void PrintTo(const KeyCase& keyCase, std::ostream* stream) {
+    *stream << keyCase.name;
+}
+
+class KeysTest : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(KeysTest, ArriveAsTheirCodes) {
+    const auto codes = std::count(GetParam().shown.begin(), GetParam().shown.end(), '[');
+    TerminalSession session(driver({"print:ready", "line", "keys:" + std::to_string(codes)}));
+    ASSERT_TRUE(session.waitForText("ready"));
+    session.send(GetParam().typed);
+    ASSERT_TRUE(session.waitForText(GetParam().shown)) << session.screenText();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Typed, KeysTest,
+    ::testing::Values(
+        KeyCase{"Left", "\x1b[D", "[224][75]"},
+        KeyCase{"RightInApplicationMode", "\x1bOC", "[224][77]"},
+        KeyCase{"CtrlUp", "\x1b[1;5A", "[224][72]"}, KeyCase{"Delete", "\x1b[3~", "[224][83]"},
+        KeyCase{"BackspaceAsDelete", "\x7f", "[8]"}, KeyCase{"BackspaceAsCtrlH", "\b", "[8]"},
+        KeyCase{"Enter", "\r", "[13]"},
+        KeyCase{"ControlKeysWithoutSignals", "\x03\x1a\x13\x11", "[3][26][19][17]"},
+        KeyCase{"LiteralNextIsAByte", "\x16", "[22]"}, KeyCase{"PolishLetter", "\u0105", "[165]"},
+        KeyCase{"CapitalOAcute", "\u00d3", "[224][224]"},
+        KeyCase{"CharacterNotInTheCodePage",
+                "\u20ac"
+                "a",
+                "[97]"},
+        KeyCase{"Paste", "abc", "[97][98][99]"}, KeyCase{"AltAndAKey", "\x1bx", "[27][120]"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(KeysTest, ALoneEscapeIsEscapeAfterItsWait) {
+    TerminalSession session(driver({"print:ready", "keys:1", "print:next", "keys:1"}));
+    ASSERT_TRUE(session.waitForText("ready"));
+    session.send("\x1b");
+    ASSERT_TRUE(session.waitForText("[27]")) << session.screenText();
+    session.send("[D");
+    ASSERT_TRUE(session.waitForText("[91]"))
+        << "the bytes after a lone Escape are keys of their own";
+}
+
+TEST(KeysTest, ASequenceSplitAcrossReadsIsOneKey) {
+    TerminalSession session(driver({"print:ready", "keys:2", "print:next", "keys:1"}));
+    ASSERT_TRUE(session.waitForText("ready"));
+    session.send("\x1b[");
+    session.waitForQuiet(10);
+    session.send("1;2D");
+    ASSERT_TRUE(session.waitForText("[224][75]")) << session.screenText();
+}
+
+TEST(TypeAheadTest, EscapeThenAQuickAnswerArriveInOrderAndTheAnswerIsEchoed) {
+    TerminalSession session(driver({"print:ready", "keys:1", "print:menu ", "words:2", "keys:1"}));
+    ASSERT_TRUE(session.waitForText("ready"));
+    session.send(
+        "\x1b"
+        "12 ab\rx");
+    ASSERT_TRUE(session.waitForText("[120]")) << session.screenText();
+    EXPECT_EQ(session.row(0), "ready[27]");
+    EXPECT_EQ(session.row(1), "menu 12 ab");
+    EXPECT_EQ(session.row(2), "w:3132");
+    EXPECT_EQ(session.row(3), "w:6162");
+}
+
+TEST(TypeAheadTest, TheRestOfAnAnswerLineFeedsTheNextWordsNotTheKeys) {
+    TerminalSession session(driver({"words:1", "keys:1", "words:1", "keys:1"}));
+    ASSERT_TRUE(session.waitForQuiet());
+    session.send("1 notatki\r");
+    ASSERT_TRUE(session.waitForText("w:31"));
+    session.send("k");
+    ASSERT_TRUE(session.waitForText("w:6e6f7461746b69")) << session.screenText();
+    EXPECT_NE(session.screenText().find("[107]"), std::string::npos);
+}
+
+TEST(WordsTest, ATypedWordIsEchoedAndConvertedAndBackspaceEdits) {
+    TerminalSession session(driver({"print:? ", "words:1", "keys:1"}));
+    ASSERT_TRUE(session.waitForText("?"));
+    ASSERT_TRUE(session.waitForQuiet());
+    session.send("\u017c\u00f3\u0142x\x7fw\r");
+    ASSERT_TRUE(session.waitForText("w:bea28877")) << session.screenText();
+    EXPECT_EQ(session.row(0), "? \u017c\u00f3\u0142w");
+}
+
+TEST(WordsTest, KeysComeFromTheTerminalWhenStandardInputIsAFile) {
+    const std::string file = testing::TempDir() + "console_words";
+    FILE* words = std::fopen(file.c_str(), "w");
+    ASSERT_NE(words, nullptr);
+    std::fputs("  first\xa5 second", words);
+    std::fclose(words);
+    SessionOptions options;
+    options.standardInputFile = file;
+    TerminalSession session(driver({"words:1", "keys:1", "words:2"}), options);
+    ASSERT_TRUE(session.waitForText("w:6669727374a5")) << session.screenText();
+    session.send("z");
+    ASSERT_TRUE(session.waitForText("ended 0")) << session.screenText();
+    EXPECT_NE(session.screenText().find("[122]"), std::string::npos);
+    EXPECT_NE(session.screenText().find("w:7365636f6e64"), std::string::npos);
+    ASSERT_TRUE(session.waitForExit());
+    EXPECT_EQ(session.exitCode(), 3);
+}
+
+class ModesTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(ModesTest, TheTerminalIsGivenBackAsItWasFound) {
+    const int signal = GetParam();
+    TerminalSession session(driver({"print:ready", "keys:1", "words:1", "keys:1"}));
+    ASSERT_TRUE(session.waitForText("ready"));
+    session.send("a");
+    ASSERT_TRUE(session.waitForText("[97]"));
+    ASSERT_TRUE(session.waitForQuiet());
+    if (signal == 0) {
+        session.send("w\rk");
+    } else {
+        session.sendSignal(signal);
+    }
+    ASSERT_TRUE(session.waitForExit()) << session.screenText();
+    EXPECT_TRUE(sameModes(session.modesAtStart(), session.modesNow()))
+        << describeModes(session.modesAtStart()) << describeModes(session.modesNow());
+    EXPECT_TRUE(session.cursorVisible());
+    if (signal == SIGSEGV) {
+        EXPECT_EQ(session.killedBy(), SIGSEGV);
+    } else if (signal != 0) {
+        EXPECT_TRUE(session.waitForText("ended " + std::to_string(signal)));
+        EXPECT_EQ(session.exitCode(), 3);
+    } else {
+        EXPECT_EQ(session.exitCode(), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WaysOut, ModesTest, ::testing::Values(0, SIGTERM, SIGHUP, SIGINT, SIGQUIT),
+                         [](const auto& test) { return "signal" + std::to_string(test.param); });
+
+TEST(ModesTest, ACrashGivesTheTerminalBack) {
+    TerminalSession session(driver({"print:ready", "keys:1", "crash"}));
+    ASSERT_TRUE(session.waitForText("ready"));
+    session.send("a");
+    ASSERT_TRUE(session.waitForExit());
+    EXPECT_EQ(session.killedBy(), SIGSEGV);
+    EXPECT_TRUE(sameModes(session.modesAtStart(), session.modesNow()))
+        << describeModes(session.modesAtStart()) << describeModes(session.modesNow());
+    EXPECT_TRUE(session.cursorVisible());
+}
+
+// The session's program leads its own orphaned process group, where a stop signal stops
+// nothing; what shows is that the terminal was given back (the cursor shown) and taken again.
+TEST(ModesTest, StoppedAndContinuedTheProgramTakesKeysAgain) {
+    TerminalSession session(driver({"print:ready", "keys:1", "keys:1"}));
+    ASSERT_TRUE(session.waitForText("ready"));
+    session.send("a");
+    ASSERT_TRUE(session.waitForText("[97]"));
+    ASSERT_TRUE(session.waitForQuiet());
+    const termios keyModes = session.modesNow();
+    const std::size_t before = session.output().size();
+    session.sendSignal(SIGTSTP);
+    ASSERT_TRUE(session.waitForQuiet());  // a SIGCONT would drop a stop signal still pending
+    session.sendSignal(SIGCONT);
+    ASSERT_TRUE(session.waitForQuiet());
+    EXPECT_EQ(session.output().substr(before), "\x1b[?25h\x1b[?25l\x1b[?25l");
+    EXPECT_TRUE(sameModes(keyModes, session.modesNow())) << describeModes(session.modesNow());
+    session.send("\x03");
+    ASSERT_TRUE(session.waitForText("[3]")) << session.screenText();
+    ASSERT_TRUE(session.waitForExit());
+}
+
+}  // namespace

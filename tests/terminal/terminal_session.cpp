@@ -1,0 +1,317 @@
+#include "tests/terminal/terminal_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+struct Emulator {
+    VTerm* terminal = nullptr;
+    VTermScreen* screen = nullptr;
+    bool cursorShown = true;
+};
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int POLL_STEP_MS = 10;
+
+int noteProperty(VTermProp property, VTermValue* value, void* user) {
+    if (property == VTERM_PROP_CURSORVISIBLE) {
+        static_cast<Emulator*>(user)->cursorShown = value->boolean != 0;
+    }
+    return 1;
+}
+
+// Answers that the emulator gives to the program's queries go back to it.
+void answer(const char* bytes, std::size_t count, void* user) {
+    const int master = *static_cast<int*>(user);
+    while (count > 0) {
+        const ssize_t written = write(master, bytes, count);
+        if (written <= 0) {
+            return;
+        }
+        bytes += written;
+        count -= static_cast<std::size_t>(written);
+    }
+}
+
+const VTermScreenCallbacks SCREEN_CALLBACKS = {
+    nullptr, nullptr, nullptr, noteProperty, nullptr, nullptr, nullptr, nullptr,
+};
+
+void appendUtf8(std::string& text, std::uint32_t c) {
+    if (c < 0x80) {
+        text.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        text.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        text.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        text.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        text.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        text.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        text.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+int millisecondsSince(Clock::time_point then) {
+    return static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - then).count());
+}
+
+[[noreturn]] void runChild(const std::vector<std::string>& argv, const SessionOptions& options) {
+    if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) {
+        std::perror("chdir");
+        _exit(127);
+    }
+    if (!options.standardInputFile.empty()) {
+        const int file = open(options.standardInputFile.c_str(), O_RDONLY);
+        if (file < 0 || dup2(file, 0) < 0) {
+            std::perror("standard input");
+            _exit(127);
+        }
+        close(file);
+    }
+    setenv("TERM", "xterm-256color", 1);
+    unsetenv("LINES");
+    unsetenv("COLUMNS");
+    for (const std::string& entry : options.environment) {
+        putenv(const_cast<char*>(entry.c_str()));
+    }
+    std::vector<char*> arguments;
+    for (const std::string& argument : argv) {
+        arguments.push_back(const_cast<char*>(argument.c_str()));
+    }
+    arguments.push_back(nullptr);
+    execvp(arguments[0], arguments.data());
+    std::perror("exec");
+    _exit(127);
+}
+
+}  // namespace
+
+TerminalSession::TerminalSession(const std::vector<std::string>& argv, SessionOptions options)
+    : width(options.columns), height(options.rows) {
+    emulator = new Emulator;
+    emulator->terminal = vterm_new(height, width);
+    vterm_set_utf8(emulator->terminal, 1);
+    vterm_output_set_callback(emulator->terminal, answer, &master);
+    emulator->screen = vterm_obtain_screen(emulator->terminal);
+    vterm_screen_set_callbacks(emulator->screen, &SCREEN_CALLBACKS, emulator);
+    vterm_screen_reset(emulator->screen, 1);
+    if (argv.empty()) {
+        return;
+    }
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(height);
+    size.ws_col = static_cast<unsigned short>(width);
+    std::fflush(nullptr);
+    const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+    if (pid == 0) {
+        runChild(argv, options);
+    }
+    if (pid < 0) {
+        master = -1;
+        return;
+    }
+    child = pid;
+    fcntl(master, F_SETFD, FD_CLOEXEC);
+    slave = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    tcgetattr(slave >= 0 ? slave : master, &startModes);
+}
+
+TerminalSession::~TerminalSession() {
+    if (child > 0 && !ended) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    if (slave >= 0) {
+        close(slave);
+    }
+    if (master >= 0) {
+        close(master);
+    }
+    vterm_free(emulator->terminal);
+    delete emulator;
+}
+
+void TerminalSession::send(std::string_view bytes) {
+    answer(bytes.data(), bytes.size(), &master);
+}
+
+void TerminalSession::sendSignal(int signal) {
+    if (child > 0 && !ended) {
+        kill(child, signal);
+    }
+}
+
+void TerminalSession::takeIn(const char* bytes, std::size_t count) {
+    received.append(bytes, count);
+    vterm_input_write(emulator->terminal, bytes, count);
+}
+
+void TerminalSession::reap() {
+    if (child > 0 && !ended && waitpid(child, &status, WNOHANG) == child) {
+        ended = true;
+    }
+}
+
+void TerminalSession::pump() {
+    if (master < 0) {
+        return;
+    }
+    char bytes[8192];
+    for (;;) {
+        pollfd readable{master, POLLIN, 0};
+        if (poll(&readable, 1, 0) <= 0 || (readable.revents & POLLIN) == 0) {
+            break;
+        }
+        const ssize_t count = read(master, bytes, sizeof bytes);
+        if (count <= 0) {
+            break;
+        }
+        takeIn(bytes, static_cast<std::size_t>(count));
+    }
+    reap();
+}
+
+bool TerminalSession::waitForText(std::string_view text, int timeoutMs) {
+    const Clock::time_point start = Clock::now();
+    for (;;) {
+        pump();
+        for (const std::string& line : rows()) {
+            if (line.find(text) != std::string::npos) {
+                return true;
+            }
+        }
+        if (ended || millisecondsSince(start) > timeoutMs) {
+            pump();
+            return screenText().find(text) != std::string::npos;
+        }
+        pollfd readable{master, POLLIN, 0};
+        poll(&readable, 1, POLL_STEP_MS);
+    }
+}
+
+bool TerminalSession::waitForQuiet(int quietMs, int timeoutMs) {
+    const Clock::time_point start = Clock::now();
+    Clock::time_point lastOutput = start;
+    std::size_t seen = received.size();
+    for (;;) {
+        pump();
+        if (received.size() != seen) {
+            seen = received.size();
+            lastOutput = Clock::now();
+        }
+        if (millisecondsSince(lastOutput) >= quietMs) {
+            return true;
+        }
+        if (millisecondsSince(start) > timeoutMs) {
+            return false;
+        }
+        pollfd readable{master, POLLIN, 0};
+        poll(&readable, 1, POLL_STEP_MS);
+    }
+}
+
+bool TerminalSession::waitForExit(int timeoutMs) {
+    const Clock::time_point start = Clock::now();
+    while (!ended) {
+        pump();
+        if (millisecondsSince(start) > timeoutMs) {
+            return false;
+        }
+        if (!ended) {
+            pollfd readable{master, POLLIN, 0};
+            poll(&readable, 1, POLL_STEP_MS);
+        }
+    }
+    pump();
+    return true;
+}
+
+std::vector<std::string> TerminalSession::rows() const {
+    std::vector<std::string> lines;
+    for (int rowIndex = 0; rowIndex < height; ++rowIndex) {
+        lines.push_back(row(rowIndex));
+    }
+    return lines;
+}
+
+std::string TerminalSession::row(int index) const {
+    std::string line;
+    std::size_t kept = 0;
+    for (int column = 0; column < width; ++column) {
+        VTermScreenCell cell{};
+        vterm_screen_get_cell(emulator->screen, VTermPos{index, column}, &cell);
+        if (cell.chars[0] == 0) {
+            if (cell.width == 0) {
+                continue;  // the right half of a wide character
+            }
+            line.push_back(' ');
+            continue;
+        }
+        for (int at = 0; at < VTERM_MAX_CHARS_PER_CELL && cell.chars[at] != 0; ++at) {
+            appendUtf8(line, cell.chars[at]);
+        }
+        kept = line.size();
+    }
+    line.resize(kept);
+    return line;
+}
+
+std::string TerminalSession::screenText() const {
+    std::string text;
+    for (const std::string& line : rows()) {
+        text += line;
+        text += '\n';
+    }
+    return text;
+}
+
+bool TerminalSession::cursorVisible() const {
+    return emulator->cursorShown;
+}
+
+int TerminalSession::exitCode() const {
+    return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int TerminalSession::killedBy() const {
+    return ended && WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+}
+
+termios TerminalSession::modesNow() const {
+    termios modes{};
+    tcgetattr(slave >= 0 ? slave : master, &modes);
+    return modes;
+}
+
+bool sameModes(const termios& one, const termios& other) {
+    return one.c_iflag == other.c_iflag && one.c_oflag == other.c_oflag &&
+           one.c_cflag == other.c_cflag && one.c_lflag == other.c_lflag &&
+           std::memcmp(one.c_cc, other.c_cc, sizeof one.c_cc) == 0 &&
+           cfgetispeed(&one) == cfgetispeed(&other) && cfgetospeed(&one) == cfgetospeed(&other);
+}
+
+std::string describeModes(const termios& modes) {
+    char text[128];
+    std::snprintf(text, sizeof text, "iflag %#o oflag %#o cflag %#o lflag %#o vmin %d vtime %d\n",
+                  modes.c_iflag, modes.c_oflag, modes.c_cflag, modes.c_lflag, modes.c_cc[VMIN],
+                  modes.c_cc[VTIME]);
+    return text;
+}
