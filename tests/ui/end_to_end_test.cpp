@@ -203,4 +203,38 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndToEndSignal, testing::Values(SIGHUP, SIGTER
                              return tested.param == SIGHUP ? "Hangup" : "Terminate";
                          });
 
+class EndToEndInputEnd : public EndToEnd {};
+
+// Before: the answers "1 a" in a file on standard input; the keys come from the terminal. Keys:
+// "xyz", then Escape, where the file menu finds standard input at its end. After: status 1, the
+// terminal as it was, and the text in the recovery file.
+TEST_F(EndToEndInputEnd, AtTheEndOfAFileOnStandardInputTheDocumentIsKept) {
+    writeFile("answers", "1 a\n");
+    std::vector<std::string> argv = {NUPO_PATH};
+    SessionOptions options;
+    options.workingDirectory = directory.string();
+    options.standardInputFile = (directory / "answers").string();
+    TerminalSession session(argv, options);
+    ASSERT_TRUE(session.waitForText("a.qzn")) << session.screenText();
+    session.send("xyz");
+    ASSERT_TRUE(session.waitForText("xyz║")) << session.screenText();
+    session.send(ESC);
+    expectCleanEnd(session, 1);
+    EXPECT_NE(session.output().find("Tekst zapisano w pliku a.qzn.save"), std::string::npos);
+    EXPECT_EQ(readFile("a.qzn.save"), "4 3 xyz\xba");
+}
+
+// Keys: Ctrl-D at the main menu, a key after the message, 0. The program goes on after the
+// empty answer and ends as usual.
+TEST_F(EndToEndInputEnd, ACtrlDAtAPromptIsOnlyAnEmptyAnswer) {
+    auto session = start();
+    ASSERT_TRUE(session->waitForText("Co chcesz zrobic?"));
+    session->send("\x04");
+    ASSERT_TRUE(session->waitForText("Zla odpowiedz!")) << session->screenText();
+    session->send("k");
+    ASSERT_TRUE(waitForTextGone(*session, "Zla odpowiedz!")) << session->screenText();
+    session->send("0" + ENTER);
+    expectCleanEnd(*session, 0);
+}
+
 }  // namespace
