@@ -14,13 +14,11 @@ namespace {
 // A fixed inner trip count lets the compiler vectorize the loops even at -O2.
 constexpr std::size_t CHUNK = 256;
 
-}  // namespace
-
 // The document and the block it is encoded into never overlap; saying so lets the loop be
 // vectorized without a run-time check.
 NUPO_WIDE_VECTORS
-void encodeCells(const CharCell* __restrict cells, std::size_t count,
-                 unsigned char* __restrict out) {
+void encodeLoop(const CharCell* __restrict cells, std::size_t count,
+                unsigned char* __restrict out) {
     std::size_t index = 0;
     for (; index + CHUNK <= count; index += CHUNK) {
         for (std::size_t offset = 0; offset < CHUNK; ++offset) {
@@ -33,7 +31,7 @@ void encodeCells(const CharCell* __restrict cells, std::size_t count,
 }
 
 NUPO_WIDE_VECTORS
-void decodeCells(CharCell* cells, std::size_t count) {
+void decodeLoop(CharCell* cells, std::size_t count) {
     std::size_t index = 0;
     for (; index + CHUNK <= count; index += CHUNK) {
         for (std::size_t offset = 0; offset < CHUNK; ++offset) {
@@ -43,4 +41,16 @@ void decodeCells(CharCell* cells, std::size_t count) {
     for (; index < count; ++index) {
         cells[index].setChar(decodeCell(cells[index].getChar()));
     }
+}
+
+}  // namespace
+
+// The clones stay inside this file: clang 14 names their dispatcher apart from the function, so a
+// caller elsewhere would not find it.
+void encodeCells(const CharCell* cells, std::size_t count, unsigned char* out) {
+    encodeLoop(cells, count, out);
+}
+
+void decodeCells(CharCell* cells, std::size_t count) {
+    decodeLoop(cells, count);
 }

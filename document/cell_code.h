@@ -8,20 +8,20 @@
 #include "document/document_file.h"
 #include "document/text_buffer.h"
 
-// Written as sums rather than choices so that the loops below become a compare, an and and an add
-// per vector.
+// Written as two independent selections, which the loops below turn into a compare and a blend
+// per code and vector.
 constexpr unsigned char encodeCell(unsigned char byte) {
-    constexpr unsigned char SPACE_SHIFT = SPACE_CODE - ' ';
-    constexpr unsigned char LINE_BREAK_SHIFT = LINE_BREAK_CODE - LINE_BREAK;
-    return static_cast<unsigned char>(byte + (byte == ' ' ? SPACE_SHIFT : 0) +
-                                      (byte == LINE_BREAK ? LINE_BREAK_SHIFT : 0));
+    unsigned char code = byte;
+    code = byte == ' ' ? SPACE_CODE : code;
+    code = byte == LINE_BREAK ? LINE_BREAK_CODE : code;
+    return code;
 }
 
-constexpr unsigned char decodeCell(unsigned char byte) {
-    constexpr unsigned char SPACE_SHIFT = SPACE_CODE - ' ';
-    constexpr unsigned char LINE_BREAK_SHIFT = LINE_BREAK_CODE - LINE_BREAK;
-    return static_cast<unsigned char>(byte - (byte == SPACE_CODE ? SPACE_SHIFT : 0) -
-                                      (byte == LINE_BREAK_CODE ? LINE_BREAK_SHIFT : 0));
+constexpr unsigned char decodeCell(unsigned char code) {
+    unsigned char byte = code;
+    byte = code == SPACE_CODE ? static_cast<unsigned char>(' ') : byte;
+    byte = code == LINE_BREAK_CODE ? LINE_BREAK : byte;
+    return byte;
 }
 
 // The bulk forms that save and load spend their time in.

@@ -22,6 +22,7 @@
 namespace {
 
 constexpr std::size_t READ_BLOCK = 64 * 1024;
+constexpr std::size_t FIRST_READ = 4 * 1024;
 constexpr int END_OF_FILE = -1;
 
 // Reads a file front to back through one block, or, for the bulk of the cells, straight into the
@@ -74,7 +75,10 @@ class FileReader {
         return got;
     }
     bool refill() {
-        const ssize_t got = readSome(block.data(), block.size());
+        // The first read takes little more than a header, so that the cells that follow it go
+        // straight to their place instead of through the block; later ones take the whole block.
+        const std::size_t wanted = consumedBytes == 0 ? FIRST_READ : block.size();
+        const ssize_t got = readSome(block.data(), wanted);
         position = 0;
         end = got > 0 ? static_cast<std::size_t>(got) : 0;
         return end > 0;
