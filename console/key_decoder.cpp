@@ -7,7 +7,7 @@ namespace {
 
 constexpr unsigned char ESCAPE = 0x1B;
 constexpr unsigned char DELETE = 0x7F;
-// A sequence longer than this without its final byte is taken as noise and dropped.
+// Once this much of a sequence has come without its final byte, it is dropped without waiting.
 constexpr std::size_t LONGEST_SEQUENCE = 32;
 
 DecodedKey nothingYet() {
@@ -113,7 +113,7 @@ DecodedKey decodeSequence(std::string_view bytes, int quietMs) {
     while (at < bytes.size() && isInnerByte(static_cast<unsigned char>(bytes[at]))) {
         ++at;
     }
-    if (at >= LONGEST_SEQUENCE) {
+    if (at == bytes.size() && at >= LONGEST_SEQUENCE) {
         return twoCodes(at, KEY_OTHER);
     }
     if (at == bytes.size()) {

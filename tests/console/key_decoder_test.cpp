@@ -1,0 +1,148 @@
+// The key decoder, as a table: the bytes a terminal sends and the time since, to key codes.
+#include "console/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+
+namespace {
+
+struct Decoded {
+    std::vector<int> codes;
+    // Bytes left undecoded: the decoder waits for more of them, or for time to pass.
+    std::string waiting;
+};
+
+Decoded decodeAll(std::string bytes, int quietMs) {
+    Decoded decoded;
+    for (;;) {
+        const DecodedKey key = decodeKey(bytes, quietMs);
+        if (key.used == 0) {
+            decoded.waiting = bytes;
+            return decoded;
+        }
+        for (int at = 0; at < key.count; ++at) {
+            decoded.codes.push_back(key.codes[at]);
+        }
+        bytes.erase(0, key.used);
+    }
+}
+
+constexpr int E0 = KEY_EXTENDED;
+
+struct KeyCase {
+    const char* name;
+    std::string bytes;
+    int quietMs;
+    std::vector<int> codes;
+    std::string waiting;
+};
+
+void PrintTo(const KeyCase& keyCase, std::ostream* stream) {
+    *stream << keyCase.name;
+}
+
+class KeyDecoderTest : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(KeyDecoderTest, GivesTheKeyCodes) {
+    const Decoded decoded = decodeAll(GetParam().bytes, GetParam().quietMs);
+    EXPECT_EQ(decoded.codes, GetParam().codes);
+    EXPECT_EQ(decoded.waiting, GetParam().waiting);
+}
+
+// Quiet times: 0 is "the bytes have just come", ESCAPE_WAIT_MS and more "nothing came since".
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, KeyDecoderTest,
+    ::testing::Values(
+        KeyCase{"CsiUp", "\x1b[A", 0, {E0, KEY_UP}, ""},
+        KeyCase{"CsiDown", "\x1b[B", 0, {E0, KEY_DOWN}, ""},
+        KeyCase{"CsiRight", "\x1b[C", 0, {E0, KEY_RIGHT}, ""},
+        KeyCase{"CsiLeft", "\x1b[D", 0, {E0, KEY_LEFT}, ""},
+        KeyCase{"Ss3Arrows",
+                "\x1bOA\x1bOB\x1bOC\x1bOD",
+                0,
+                {E0, KEY_UP, E0, KEY_DOWN, E0, KEY_RIGHT, E0, KEY_LEFT},
+                ""},
+        KeyCase{"HomeEndCsiAndSs3",
+                "\x1b[H\x1b[F\x1bOH\x1bOF",
+                0,
+                {E0, KEY_HOME, E0, KEY_END, E0, KEY_HOME, E0, KEY_END},
+                ""},
+        KeyCase{"HomeEndAsTmuxAndTheLinuxConsole",
+                "\x1b[1~\x1b[4~\x1b[7~\x1b[8~",
+                0,
+                {E0, KEY_HOME, E0, KEY_END, E0, KEY_HOME, E0, KEY_END},
+                ""},
+        KeyCase{"InsertDeletePages",
+                "\x1b[2~\x1b[3~\x1b[5~\x1b[6~",
+                0,
+                {E0, KEY_INSERT, E0, KEY_DELETE, E0, KEY_PAGE_UP, E0, KEY_PAGE_DOWN},
+                ""},
+        KeyCase{"ModifiedArrows",
+                "\x1b[1;5D\x1b[1;2C\x1b[1;3A\x1bO5B",
+                0,
+                {E0, KEY_LEFT, E0, KEY_RIGHT, E0, KEY_UP, E0, KEY_DOWN},
+                ""},
+        KeyCase{"ModifiedDelete", "\x1b[3;5~", 0, {E0, KEY_DELETE}, ""},
+        KeyCase{"FunctionKeys", "\x1bOP\x1b[15~\x1b[24~", 0, {E0, 59, E0, 63, E0, 134}, ""},
+        KeyCase{"UnknownSequencesAreReadToTheirEnd",
+                "\x1b[?1;2c\x1b[200~x\x1b[[A\x1bOz",
+                0,
+                {E0, KEY_OTHER, E0, KEY_OTHER, 'x', E0, KEY_OTHER, E0, KEY_OTHER},
+                ""},
+        KeyCase{"ASequenceCutShortByAControl", "\x1b[1;\r", 0, {E0, KEY_OTHER, KEY_ENTER}, ""},
+        KeyCase{"ALongSequenceIsStillOneKey",
+                "\x1b[" + std::string(40, '1') + "~x",
+                0,
+                {E0, KEY_OTHER, 'x'},
+                ""},
+        KeyCase{"ALongUnfinishedSequenceIsDropped",
+                "\x1b[" + std::string(40, '1'),
+                0,
+                {E0, KEY_OTHER},
+                ""},
+        KeyCase{"SplitSequenceWaits", "\x1b[1;5", 0, {}, "\x1b[1;5"},
+        KeyCase{"SplitSs3Waits", "\x1bO", 0, {}, "\x1bO"},
+        KeyCase{"LoneEscapeJustUnderItsWait", "\x1b", ESCAPE_WAIT_MS - 1, {}, "\x1b"},
+        KeyCase{"LoneEscapeAtItsWait", "\x1b", ESCAPE_WAIT_MS, {KEY_ESCAPE}, ""},
+        KeyCase{"StartOfASequenceAfterTheWaitIsEscapeAndText",
+                "\x1b[",
+                ESCAPE_WAIT_MS,
+                {KEY_ESCAPE, '['},
+                ""},
+        KeyCase{"EscapeThenALetter", "\x1bx", 0, {KEY_ESCAPE, 'x'}, ""},
+        KeyCase{"EscapeThenAnAnswer",
+                "\x1b"
+                "1\r",
+                0,
+                {KEY_ESCAPE, '1', KEY_ENTER},
+                ""},
+        KeyCase{"EscapeTwice", "\x1b\x1b[A", 0, {KEY_ESCAPE, E0, KEY_UP}, ""},
+        KeyCase{"AltWithAnArrow", "\x1b[1;3D", 0, {E0, KEY_LEFT}, ""},
+        KeyCase{"BackspaceEitherWay", "\x7f\b", 0, {KEY_BACKSPACE, KEY_BACKSPACE}, ""},
+        KeyCase{"EnterAndControls", "\r\x03\x1a\x13\x11\x16\n", 0, {13, 3, 26, 19, 17, 22, 10}, ""},
+        KeyCase{"APaste", "ab c", 0, {'a', 'b', ' ', 'c'}, ""},
+        KeyCase{"PolishLetters", "\u0105\u017c\u0142\u0104", 0, {0xA5, 0xBE, 0x88, 0xA4}, ""},
+        KeyCase{"CapitalOAcuteIsTheExtendedPair", "\u00d3", 0, {E0, KEY_EXTENDED_SELF}, ""},
+        KeyCase{"CharactersTheCodePageLacksAreDropped",
+                "\u20ac"
+                "a\U0001F600",
+                0,
+                {'a'},
+                ""},
+        KeyCase{"ASplitCharacterWaits", "a\xc4", 0, {'a'}, "\xc4"},
+        KeyCase{"ASplitCharacterAfterTheWaitIsDropped", "\xc4", ESCAPE_WAIT_MS, {}, ""},
+        KeyCase{"BrokenUtf8IsDropped", "\xff\xc4x\x80y", 0, {'x', 'y'}, ""}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(TypedTextTest, KeepsTextAndDropsSequences) {
+    EXPECT_EQ(bytesOfTypedText("a\u0105 \u00d3\x1b[Db\u20ac\n"),
+              "a\xa5 \xe0"
+              "b\n");
+    EXPECT_EQ(bytesOfTypedText("\x7f\x1b"), "\x7f\x1b");
+}
+
+}  // namespace
