@@ -198,9 +198,9 @@ TEST_P(EndToEndSignal, WhileEditingLeavesARecoveryFile) {
     leave(*session);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, EndToEndSignal, testing::Values(SIGHUP, SIGTERM),
+INSTANTIATE_TEST_SUITE_P(Signals, EndToEndSignal, testing::Values(SIGHUP, SIGTERM, SIGINT, SIGQUIT),
                          [](const testing::TestParamInfo<int>& tested) {
-                             return tested.param == SIGHUP ? "Hangup" : "Terminate";
+                             return std::string(sigabbrev_np(tested.param));
                          });
 
 class EndToEndInputEnd : public EndToEnd {};
