@@ -91,9 +91,9 @@ bool setOwnerAndMode(int fd, const struct stat* existing) {
         return fchmod(fd, static_cast<mode_t>(0666) & ~currentUmask()) == 0;
     }
     if (existing->st_uid != geteuid() || existing->st_gid != getegid()) {
-        // Only root may give a file away; anyone else keeps the new file as their own.
         if (fchown(fd, existing->st_uid, existing->st_gid) != 0) {
-            errno = 0;
+            // Only root may give a file away: for anyone else the new file stays their own, as
+            // any editor that saves through a new file leaves it.
         }
     }
     return fchmod(fd, existing->st_mode & 07777) == 0;
@@ -190,7 +190,9 @@ bool saveTo(const TextBuffer& buffer, const std::string& name, Existing existing
     if (!exists && errno != ENOENT) {
         return false;
     }
-    if (exists && (S_ISDIR(old.st_mode) || existing == Existing::keep)) {
+    // Only a regular file is replaced: renaming over a directory fails anyway, and over a device
+    // or a FIFO (think of /dev/null) it would put a plain file in its place.
+    if (exists && (!S_ISREG(old.st_mode) || existing == Existing::keep)) {
         return false;
     }
 

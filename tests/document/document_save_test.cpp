@@ -106,6 +106,10 @@ std::string linkLoop(const ScratchDirectory& directory) {
     fs::create_symlink("loop1", directory / "loop2");
     return directory / "loop1";
 }
+std::string aFifo(const ScratchDirectory& directory) {
+    mkfifo((directory / "fifo").c_str(), 0600);
+    return directory / "fifo";
+}
 std::string emptyName(const ScratchDirectory&) {
     return "";
 }
@@ -114,6 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
     Failures, FailedSaveTest,
     testing::Values(FailedSave{"MissingDirectory", missingDirectory, 0, false},
                     FailedSave{"NameIsADirectory", aDirectory, 0, false},
+                    FailedSave{"NameIsAFifo", aFifo, 0, false},
                     FailedSave{"EmptyName", emptyName, 0, false},
                     FailedSave{"LinkLoop", linkLoop, 0, false},
                     FailedSave{"WriteFailsPartWay", oldFile, 64 * 1024, false},
