@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,7 +21,7 @@ const std::string LEFT = "\x1b[D";
 const std::string BACKSPACE = "\x7f";
 const std::string RULE(80, '-');
 
-// The rows of the editor's screen under the banner.
+// The editor's text starts on the row under the banner.
 constexpr int FIRST_TEXT_ROW = 7;
 
 class EndToEnd : public ScratchDirectoryTest {
