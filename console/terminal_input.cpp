@@ -234,7 +234,9 @@ bool moveTypedAhead(TerminalInput& state) {
         echo.push_back(taken);
     }
     state.keyBytes.erase(0, length);
-    echoTypedBytes(echo);
+    if (screenIsTerminal()) {
+        echoTypedBytes(echo);  // never into a file that the screens go to
+    }
     return wholeLine;
 }
 

@@ -6,6 +6,9 @@
 //   clear        clearScreen
 //   keys:N       reads N keys and writes each code as "[code]", then a line end
 //   words:N      reads N words and writes each as "w:" and its bytes in hex, then a line end
+//   redraw:N     N + 1 times: clears, writes "frame K" and 1200 bytes, and (but the last time)
+//                reads a key
+//   bulk:N       writes N bytes, one at a time, every byte value but the newline in turn
 //   crash        ends with SIGSEGV
 // A read that gets nothing writes "ended S" with the ending signal S, and the driver ends with
 // status 3.
@@ -71,6 +74,23 @@ void readWords(int count) {
     }
 }
 
+void redraw(int keys) {
+    for (int frame = 0; frame <= keys; ++frame) {
+        clearScreen();
+        std::cout << "frame " << frame << ' ' << std::string(1200, 'x');
+        if (frame < keys && readKey() == INPUT_ENDED) {
+            endAfterNothing();
+        }
+    }
+}
+
+void writeBytes(long count) {
+    for (long at = 0; at < count; ++at) {
+        const auto byte = static_cast<char>(at % 255);
+        std::cout.put(byte == '\n' ? '\xff' : byte);
+    }
+}
+
 void run(const std::string& command) {
     const std::size_t colon = command.find(':');
     const std::string name = command.substr(0, colon);
@@ -85,6 +105,10 @@ void run(const std::string& command) {
         readKeys(std::stoi(argument));
     } else if (name == "words") {
         readWords(std::stoi(argument));
+    } else if (name == "redraw") {
+        redraw(std::stoi(argument));
+    } else if (name == "bulk") {
+        writeBytes(std::stol(argument));
     } else if (name == "crash") {
         std::raise(SIGSEGV);
     }

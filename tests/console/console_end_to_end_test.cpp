@@ -2,8 +2,14 @@
 // read through libvterm.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <algorithm>
+
 #include <csignal>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -79,6 +85,24 @@ TEST(ScreenTest, CursorIsHiddenForKeysShownForWordsAndAfterTheEnd) {
     ASSERT_TRUE(session.waitForExit());
     EXPECT_TRUE(session.cursorVisible());
     EXPECT_EQ(session.exitCode(), 0);
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+TEST(ScreenTest, ScreensThatKeysAlreadyWaitingWouldReplaceAreNotWritten) {
+    TerminalSession session(driver({"redraw:40", "keys:1"}));
+    ASSERT_TRUE(session.waitForText("frame 0"));
+    ASSERT_TRUE(session.waitForQuiet());
+    session.send(std::string(40, 'p'));
+    ASSERT_TRUE(session.waitForText("frame 40")) << session.screenText();
+    EXPECT_LT(occurrences(session.output(), "frame "), 10u);
+    EXPECT_EQ(session.row(0).substr(0, 10), "frame 40 x");
 }
 
 struct KeyCase {
@@ -186,6 +210,55 @@ TEST(WordsTest, KeysComeFromTheTerminalWhenStandardInputIsAFile) {
     EXPECT_NE(session.screenText().find("w:7365636f6e64"), std::string::npos);
     ASSERT_TRUE(session.waitForExit());
     EXPECT_EQ(session.exitCode(), 3);
+}
+
+TEST(WordsTest, CtrlDEndsOneAnswerOnly) {
+    TerminalSession session(driver({"words:3", "keys:1"}));
+    ASSERT_TRUE(session.waitForQuiet());
+    session.send("\x04");
+    ASSERT_TRUE(session.waitForText("w:none")) << session.screenText();
+    session.send("ab\x04");
+    ASSERT_TRUE(session.waitForText("w:6162")) << session.screenText();
+    session.send("cd\r");
+    ASSERT_TRUE(session.waitForText("w:6364")) << session.screenText();
+}
+
+std::string contentsOf(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream contents;
+    contents << file.rdbuf();
+    return contents.str();
+}
+
+// With no terminal at all (a new session, files for input and output) keys are the bytes of
+// standard input after the words, and output is the program's bytes exactly.
+TEST(NoTerminalTest, KeysAndWordsShareStandardInputAndOutputPassesUnchanged) {
+    const std::string input = testing::TempDir() + "console_script";
+    const std::string output = testing::TempDir() + "console_screens";
+    std::ofstream(input, std::ios::binary) << "3\n\x1b[Dab 0";
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 0, input.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    std::vector<std::string> arguments =
+        driver({"words:1", "keys:3", "words:1", "clear", "print:\\x1b\\xba", "keys:1", "words:1",
+                "keys:1"});
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, argv[0], &files, &attributes, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&files);
+    posix_spawnattr_destroy(&attributes);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
+    EXPECT_EQ(contentsOf(output), "w:33\n[10][27][91]\nw:446162\n\f\x1b\xba[32]\nw:30\nended 0\n");
 }
 
 class ModesTest : public ::testing::TestWithParam<int> {};
