@@ -204,6 +204,17 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndToEndSignal, testing::Values(SIGHUP, SIGTER
                              return std::string(sigabbrev_np(tested.param));
                          });
 
+// Before: nothing. Keys: none, the signal comes at the main menu. After: the status 128 + the
+// signal, the terminal as it was, and no recovery file, since no document was open.
+TEST_F(EndToEnd, ASignalAtTheMainMenuLeavesNoFile) {
+    auto session = start();
+    ASSERT_TRUE(session->waitForText("Co chcesz zrobic?"));
+    session->sendSignal(SIGTERM);
+    expectCleanEnd(*session, 128 + SIGTERM);
+    EXPECT_EQ(session->output().find("Tekst zapisano"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_empty(directory));
+}
+
 class EndToEndInputEnd : public EndToEnd {};
 
 // Before: the answers "1 a" in a file on standard input; the keys come from the terminal. Keys:
