@@ -17,8 +17,8 @@ namespace {
 constexpr std::string_view CLEAR_SCREEN = "\x1b[H\x1b[2J\x1b[3J";
 constexpr std::string_view HIDE_CURSOR = "\x1b[?25l";
 constexpr std::string_view SHOW_CURSOR = "\x1b[?25h";
-// Held-back bytes past this are written at once, so that memory stays bounded however large a
-// document is printed.
+// Held-back bytes past this are written to a file at once, or lose their oldest rows on a
+// terminal, so that memory stays bounded however large a document is printed.
 constexpr std::size_t MOST_HELD_BACK = 4 << 20;
 constexpr std::size_t STREAM_BUFFER_SIZE = 1 << 16;
 
@@ -57,14 +57,30 @@ void writeFully(ScreenOutput& screen, std::string_view bytes) {
     }
 }
 
+// Drops the oldest rows held back for a terminal, keeping a clear at the start. They would only
+// scroll by: what is kept is still thousands of rows (a row takes at most 242 bytes), far more
+// than a screen and its scrollback show.
+void dropOldestRows(ScreenOutput& screen) {
+    const std::size_t kept = screen.held.starts_with(CLEAR_SCREEN) ? CLEAR_SCREEN.size() : 0;
+    const std::size_t rowEnd = screen.held.find("\r\n", screen.held.size() - MOST_HELD_BACK / 2);
+    if (rowEnd != std::string::npos) {
+        screen.held.erase(kept, rowEnd + 2 - kept);
+    }
+}
+
 void hold(ScreenOutput& screen, std::string_view bytes) {
     if (screen.terminal) {
         layOutBytes(screen.writer, bytes, screen.held);
     } else {
         screen.held.append(bytes);
     }
-    if (screen.held.size() > MOST_HELD_BACK) {
-        writeFully(screen, screen.held);
+    if (screen.held.size() <= MOST_HELD_BACK) {
+        return;
+    }
+    if (screen.terminal) {
+        dropOldestRows(screen);
+    } else {
+        writeFully(screen, screen.held);  // a file gets every byte
         screen.held.clear();
     }
 }

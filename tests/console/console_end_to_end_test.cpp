@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <algorithm>
 
 #include <csignal>
@@ -22,6 +23,11 @@ const std::string RULE(80, '-');
 std::vector<std::string> driver(std::vector<std::string> commands) {
     commands.insert(commands.begin(), CONSOLE_DRIVER);
     return commands;
+}
+
+// A file of this test process's own: other builds may run these tests at the same time.
+std::string privateFile(const std::string& name) {
+    return testing::TempDir() + "console_" + name + "_" + std::to_string(getpid());
 }
 
 SessionOptions ofWidth(int columns) {
@@ -103,6 +109,17 @@ TEST(ScreenTest, ScreensThatKeysAlreadyWaitingWouldReplaceAreNotWritten) {
     ASSERT_TRUE(session.waitForText("frame 40")) << session.screenText();
     EXPECT_LT(occurrences(session.output(), "frame "), 10u);
     EXPECT_EQ(session.row(0).substr(0, 10), "frame 40 x");
+}
+
+TEST(ScreenTest, AHugeScreenKeepsItsLastRowsAndStaysBounded) {
+    TerminalSession session(driver({"clear", "bulk:6000000", "print:END", "keys:1"}));
+    ASSERT_TRUE(session.waitForText("END")) << session.screenText();
+    ASSERT_TRUE(session.waitForQuiet());
+    EXPECT_LT(session.output().size(), 5u << 20);
+    EXPECT_EQ(session.output().find("\x1b[H\x1b[2J\x1b[3J"), 0u);
+    // 6000000 bytes make 75000 full rows; the last is followed by END.
+    EXPECT_EQ(session.row(24), "END");
+    EXPECT_GT(session.row(23).size(), 80u);
 }
 
 struct KeyCase {
@@ -195,7 +212,7 @@ TEST(WordsTest, ATypedWordIsEchoedAndConvertedAndBackspaceEdits) {
 }
 
 TEST(WordsTest, KeysComeFromTheTerminalWhenStandardInputIsAFile) {
-    const std::string file = testing::TempDir() + "console_words";
+    const std::string file = privateFile("words");
     FILE* words = std::fopen(file.c_str(), "w");
     ASSERT_NE(words, nullptr);
     std::fputs("  first\xa5 second", words);
@@ -233,8 +250,8 @@ std::string contentsOf(const std::string& path) {
 // With no terminal at all (a new session, files for input and output) keys are the bytes of
 // standard input after the words, and output is the program's bytes exactly.
 TEST(NoTerminalTest, KeysAndWordsShareStandardInputAndOutputPassesUnchanged) {
-    const std::string input = testing::TempDir() + "console_script";
-    const std::string output = testing::TempDir() + "console_screens";
+    const std::string input = privateFile("script");
+    const std::string output = privateFile("screens");
     std::ofstream(input, std::ios::binary) << "3\n\x1b[Dab 0";
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
