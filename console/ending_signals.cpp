@@ -15,10 +15,20 @@ constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGABRT};
 constexpr int SIGNAL_COUNT = 64;
 
 volatile sig_atomic_t endingSignal = 0;
+volatile sig_atomic_t continued = 0;
 int wakePipe[2] = {-1, -1};
 struct sigaction savedActions[SIGNAL_COUNT];
 bool saved[SIGNAL_COUNT] = {};
 bool installed = false;
+
+void wakeTheWait() {
+    const int savedErrno = errno;
+    const char byte = 1;
+    if (write(wakePipe[1], &byte, 1) < 0) {
+        // The pipe is full: the wait is woken already.
+    }
+    errno = savedErrno;
+}
 
 // Ends the program as `signal` would have without us, the terminal given back first.
 void endAsTheSignalWould(int signal) {
@@ -37,12 +47,7 @@ void onEndingSignal(int signal) {
         return;
     }
     endingSignal = signal;
-    const int savedErrno = errno;
-    const char byte = 1;
-    if (write(wakePipe[1], &byte, 1) < 0) {
-        // The pipe is full: the wait is woken already.
-    }
-    errno = savedErrno;
+    wakeTheWait();
 }
 
 void onCrash(int signal) {
@@ -81,6 +86,8 @@ void onStop(int signal) {
 
 void onContinue(int) {
     reenterTerminalFromSignal();
+    continued = 1;
+    wakeTheWait();
 }
 
 bool ignored(int signal) {
@@ -135,4 +142,15 @@ int endingSignalNumber() {
 
 int signalWakeFd() {
     return wakePipe[0];
+}
+
+bool takeContinued() {
+    if (continued == 0) {
+        return false;
+    }
+    continued = 0;
+    char bytes[64];
+    while (endingSignal == 0 && read(wakePipe[0], bytes, sizeof bytes) > 0) {
+    }
+    return true;
 }

@@ -13,5 +13,8 @@ void removeSignalHandlers();
 
 // The ending signal that has arrived, 0 while none has.
 int endingSignalNumber();
-// A descriptor that becomes readable when an ending signal arrives, for poll; -1 when none.
+// A descriptor that becomes readable when an ending signal arrives or the program is continued,
+// for poll; -1 when none.
 int signalWakeFd();
+// Whether the program was continued since the last call; empties signalWakeFd when it was.
+bool takeContinued();

@@ -80,6 +80,10 @@ Waited waitForInput(int fd, int timeoutMs) {
         if (endingSignalNumber() != 0) {
             return Waited::SIGNALLED;
         }
+        if (takeContinued()) {
+            drawScreenAgain();
+            continue;
+        }
         if (ready > 0 && fds[0].revents != 0) {
             return Waited::READABLE;
         }

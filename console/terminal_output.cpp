@@ -29,6 +29,9 @@ struct ScreenOutput {
     bool broken = false;
     ScreenWriter writer;
     std::string held;
+    // What the terminal was sent since the screen was last cleared, to draw it again after the
+    // program was stopped and continued.
+    std::string shown;
     bool cursorShown = true;
     bool cursorWanted = true;
     std::streambuf* savedCout = nullptr;
@@ -57,14 +60,14 @@ void writeFully(ScreenOutput& screen, std::string_view bytes) {
     }
 }
 
-// Drops the oldest rows held back for a terminal, keeping a clear at the start. They would only
+// Drops the oldest rows of `bytes` for a terminal, keeping a clear at the start. They would only
 // scroll by: what is kept is still thousands of rows (a row takes at most 242 bytes), far more
 // than a screen and its scrollback show.
-void dropOldestRows(ScreenOutput& screen) {
-    const std::size_t kept = screen.held.starts_with(CLEAR_SCREEN) ? CLEAR_SCREEN.size() : 0;
-    const std::size_t rowEnd = screen.held.find("\r\n", screen.held.size() - MOST_HELD_BACK / 2);
+void dropOldestRows(std::string& bytes) {
+    const std::size_t kept = bytes.starts_with(CLEAR_SCREEN) ? CLEAR_SCREEN.size() : 0;
+    const std::size_t rowEnd = bytes.find("\r\n", bytes.size() - MOST_HELD_BACK / 2);
     if (rowEnd != std::string::npos) {
-        screen.held.erase(kept, rowEnd + 2 - kept);
+        bytes.erase(kept, rowEnd + 2 - kept);
     }
 }
 
@@ -78,7 +81,7 @@ void hold(ScreenOutput& screen, std::string_view bytes) {
         return;
     }
     if (screen.terminal) {
-        dropOldestRows(screen);
+        dropOldestRows(screen.held);
     } else {
         writeFully(screen, screen.held);  // a file gets every byte
         screen.held.clear();
@@ -138,6 +141,7 @@ void openScreenOutput(int fd, bool terminal) {
     screen.broken = false;
     screen.writer = ScreenWriter{};
     screen.held.clear();
+    screen.shown.clear();
     screen.cursorShown = true;
     screen.cursorWanted = true;
     if (screen.savedCout == nullptr) {
@@ -168,6 +172,7 @@ void clearHeldScreen() {
         return;
     }
     screen.held.assign(CLEAR_SCREEN);
+    screen.shown.clear();
     screen.writer = ScreenWriter{};
 }
 
@@ -178,6 +183,12 @@ void showTerminalCursor(bool shown) {
 void putScreenOnTerminal() {
     ScreenOutput& screen = output();
     std::cout.flush();
+    if (screen.terminal) {
+        screen.shown.append(screen.held);
+        if (screen.shown.size() > MOST_HELD_BACK) {
+            dropOldestRows(screen.shown);
+        }
+    }
     if (screen.terminal && screen.cursorWanted != screen.cursorShown) {
         screen.held.append(screen.cursorWanted ? SHOW_CURSOR : HIDE_CURSOR);
         screen.cursorShown = screen.cursorWanted;
@@ -185,6 +196,19 @@ void putScreenOnTerminal() {
     }
     writeFully(screen, screen.held);
     screen.held.clear();
+}
+
+void drawScreenAgain() {
+    ScreenOutput& screen = output();
+    if (!screen.terminal) {
+        return;
+    }
+    const std::string again =
+        std::string(CLEAR_SCREEN) +
+        (screen.shown.starts_with(CLEAR_SCREEN) ? screen.shown.substr(CLEAR_SCREEN.size())
+                                                : screen.shown) +
+        std::string(screen.cursorShown ? SHOW_CURSOR : HIDE_CURSOR);
+    writeFully(screen, again);
 }
 
 void echoTypedBytes(std::string_view bytes) {

@@ -20,6 +20,10 @@ void showTerminalCursor(bool shown);
 // Writes everything held back, with the cursor as asked, before a wait.
 void putScreenOnTerminal();
 
+// Draws what was last put on the terminal again, after the program was stopped and continued and
+// the terminal showed other things meanwhile.
+void drawScreenAgain();
+
 // Shows typed code page 852 bytes that the terminal did not echo itself.
 void echoTypedBytes(std::string_view bytes);
 // The terminal echoed a line's end itself: the next byte goes to the start of a row.

@@ -227,6 +227,7 @@ TEST(WordsTest, KeysComeFromTheTerminalWhenStandardInputIsAFile) {
     EXPECT_NE(session.screenText().find("w:7365636f6e64"), std::string::npos);
     ASSERT_TRUE(session.waitForExit());
     EXPECT_EQ(session.exitCode(), 3);
+    std::remove(file.c_str());
 }
 
 TEST(WordsTest, CtrlDEndsOneAnswerOnly) {
@@ -276,6 +277,8 @@ TEST(NoTerminalTest, KeysAndWordsShareStandardInputAndOutputPassesUnchanged) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
     EXPECT_EQ(contentsOf(output), "w:33\n[10][27][91]\nw:446162\n\f\x1b\xba[32]\nw:30\nended 0\n");
+    std::remove(input.c_str());
+    std::remove(output.c_str());
 }
 
 class ModesTest : public ::testing::TestWithParam<int> {};
@@ -321,7 +324,8 @@ TEST(ModesTest, ACrashGivesTheTerminalBack) {
 }
 
 // The session's program leads its own orphaned process group, where a stop signal stops
-// nothing; what shows is that the terminal was given back (the cursor shown) and taken again.
+// nothing; what shows is that the terminal was given back (the cursor shown) and taken again,
+// and the screen drawn anew.
 TEST(ModesTest, StoppedAndContinuedTheProgramTakesKeysAgain) {
     TerminalSession session(driver({"print:ready", "keys:1", "keys:1"}));
     ASSERT_TRUE(session.waitForText("ready"));
@@ -334,7 +338,9 @@ TEST(ModesTest, StoppedAndContinuedTheProgramTakesKeysAgain) {
     ASSERT_TRUE(session.waitForQuiet());  // a SIGCONT would drop a stop signal still pending
     session.sendSignal(SIGCONT);
     ASSERT_TRUE(session.waitForQuiet());
-    EXPECT_EQ(session.output().substr(before), "\x1b[?25h\x1b[?25l\x1b[?25l");
+    const std::string sinceTheStop = session.output().substr(before);
+    EXPECT_EQ(sinceTheStop.find("\x1b[?25h\x1b[?25l\x1b[?25l\x1b[H\x1b[2J\x1b[3Jready[97]"), 0u)
+        << sinceTheStop;
     EXPECT_TRUE(sameModes(keyModes, session.modesNow())) << describeModes(session.modesNow());
     session.send("\x03");
     ASSERT_TRUE(session.waitForText("[3]")) << session.screenText();
