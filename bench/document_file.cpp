@@ -105,7 +105,7 @@ void fileSizes(benchmark::internal::Benchmark* benchmark) {
     for (const std::int64_t size : {MIB, 16 * MIB, 64 * MIB}) {
         benchmark->Arg(size);
     }
-    benchmark->UseRealTime()->Unit(benchmark::kMillisecond);
+    benchmark->UseRealTime()->Unit(benchmark::kMicrosecond);
 }
 
 BENCHMARK(BM_Save)->Apply(fileSizes);
