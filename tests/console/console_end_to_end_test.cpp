@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
