@@ -30,8 +30,9 @@ void wakeTheWait() {
     errno = savedErrno;
 }
 
-// Ends the program as `signal` would have without us, the terminal given back first.
-void endAsTheSignalWould(int signal) {
+// Lets `signal` do what it would have done without us, the terminal given back first: end the
+// program, or stop it until it is continued.
+void actAsTheSignalWould(int signal) {
     restoreTerminalFromSignal();
     std::signal(signal, SIG_DFL);
     sigset_t only;
@@ -43,7 +44,7 @@ void endAsTheSignalWould(int signal) {
 
 void onEndingSignal(int signal) {
     if (endingSignal != 0) {
-        endAsTheSignalWould(signal);
+        actAsTheSignalWould(signal);
         return;
     }
     endingSignal = signal;
@@ -51,7 +52,7 @@ void onEndingSignal(int signal) {
 }
 
 void onCrash(int signal) {
-    endAsTheSignalWould(signal);
+    actAsTheSignalWould(signal);
 }
 
 void onStop(int signal);
@@ -71,13 +72,7 @@ void handle(int signal, void (*handler)(int), int flags) {
 
 void onStop(int signal) {
     const int savedErrno = errno;
-    restoreTerminalFromSignal();
-    std::signal(signal, SIG_DFL);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, signal);
-    sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    raise(signal);
+    actAsTheSignalWould(signal);
     // Continued.
     handle(signal, onStop, SA_RESTART);
     reenterTerminalFromSignal();
