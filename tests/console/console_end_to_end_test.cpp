@@ -107,6 +107,7 @@ TEST(ScreenTest, ScreensThatKeysAlreadyWaitingWouldReplaceAreNotWritten) {
     ASSERT_TRUE(session.waitForText("frame 0"));
     ASSERT_TRUE(session.waitForQuiet());
     session.send(std::string(40, 'p'));
+    ASSERT_TRUE(session.waitForTextGone("frame 0 ")) << session.screenText();
     ASSERT_TRUE(session.waitForText("frame 40")) << session.screenText();
     EXPECT_LT(occurrences(session.output(), "frame "), 10u);
     EXPECT_EQ(session.row(0).substr(0, 10), "frame 40 x");

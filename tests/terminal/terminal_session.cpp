@@ -207,6 +207,21 @@ bool TerminalSession::waitForText(std::string_view text, int timeoutMs) {
     }
 }
 
+bool TerminalSession::waitForTextGone(std::string_view text, int timeoutMs) {
+    const Clock::time_point start = Clock::now();
+    for (;;) {
+        pump();
+        if (screenText().find(text) == std::string::npos) {
+            return true;
+        }
+        if (ended || millisecondsSince(start) > timeoutMs) {
+            return false;
+        }
+        pollfd readable{master, POLLIN, 0};
+        poll(&readable, 1, POLL_STEP_MS);
+    }
+}
+
 bool TerminalSession::waitForQuiet(int quietMs, int timeoutMs) {
     const Clock::time_point start = Clock::now();
     Clock::time_point lastOutput = start;

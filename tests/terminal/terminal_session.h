@@ -60,6 +60,8 @@ class TerminalSession {
     void pump();
     // True as soon as some row shows `text`; false after `timeoutMs`.
     bool waitForText(std::string_view text, int timeoutMs = SESSION_TIMEOUT_MS);
+    // True as soon as no row shows `text` any more; false after `timeoutMs`.
+    bool waitForTextGone(std::string_view text, int timeoutMs = SESSION_TIMEOUT_MS);
     // True once no output has come for `quietMs`; false when output still comes after
     // `timeoutMs`.
     bool waitForQuiet(int quietMs = 200, int timeoutMs = SESSION_TIMEOUT_MS);
