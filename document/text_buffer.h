@@ -23,7 +23,8 @@ public:
     // Puts `byte` in front of the mark. Leaves the buffer as it was when the text cannot grow
     // (no memory, or size at its limit).
     void insert(unsigned char byte);
-    // Removes the byte in front of the mark; nothing at the start of the text.
+    // Removes the byte in front of the mark; nothing at the start of the text, nor when the
+    // smaller array cannot be had.
     void eraseBeforeCursor();
     // 'L' swaps the mark with the cell on its left, 'P' with the one on its right.
     void move(unsigned char direction);
