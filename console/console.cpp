@@ -16,7 +16,8 @@
 //   ESC [ 1 ~, 7 ~ (Home 71); 4 ~, 8 ~ (End 79); 2 ~ Insert 82; 3 ~ Delete 83; 5 ~ Page Up 73;
 //   6 ~ Page Down 81; 11 ~ to 15 ~, 17 ~ to 21 ~, 23 ~, 24 ~ (F1 to F12: 59 to 68, 133, 134);
 //   ESC O P, Q, R, S (F1 to F4); ESC [ Z (Shift-Tab, 15)
-//   Each with or without modifier parameters (ESC [ 1 ; 5 D is Left).
+//   Each with or without modifier parameters (ESC [ 1 ; 5 D is Left), and rxvt's modified forms:
+//   ESC [ a to d and ESC O a to d (arrows), ESC [ n $ and ESC [ n ^ (as ESC [ n ~).
 //   Any other CSI (ESC [ ... final byte 0x40 to 0x7E), SS3 (ESC O x) or Linux console function
 //   key (ESC [ [ x) is read to its end and gives KEY_EXTENDED and KEY_OTHER (0).
 // A lone ESC is Escape once 50 ms pass with nothing after it; ESC and any other byte is Escape,

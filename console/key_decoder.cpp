@@ -27,7 +27,7 @@ DecodedKey dropped(std::size_t used) {
 }
 
 bool isFinalByte(unsigned char byte) {
-    return byte >= 0x40 && byte <= 0x7E;
+    return (byte >= 0x40 && byte <= 0x7E) || byte == '$';
 }
 
 // Parameter and intermediate bytes of a control sequence.
@@ -78,12 +78,16 @@ int codeOfSequence(std::string_view parameters, unsigned char final) {
     }
     switch (final) {
         case 'A':
+        case 'a':  // rxvt's modified arrows
             return KEY_UP;
         case 'B':
+        case 'b':
             return KEY_DOWN;
         case 'C':
+        case 'c':
             return KEY_RIGHT;
         case 'D':
+        case 'd':
             return KEY_LEFT;
         case 'H':
             return KEY_HOME;
@@ -97,6 +101,8 @@ int codeOfSequence(std::string_view parameters, unsigned char final) {
         case 'Z':
             return 15;  // Shift-Tab
         case '~':
+        case '$':
+        case '^':  // rxvt's Control-modified editing keys
             return codeOfTildeSequence(firstParameter(parameters));
         default:
             return KEY_OTHER;
@@ -110,7 +116,9 @@ DecodedKey decodeSequence(std::string_view bytes, int quietMs) {
     if (bytes[1] == '[' && bytes.size() > 2 && bytes[2] == '[') {
         at = 3;
     }
-    while (at < bytes.size() && isInnerByte(static_cast<unsigned char>(bytes[at]))) {
+    // rxvt ends its Shift-modified editing keys with '$', which is otherwise an intermediate byte.
+    while (at < bytes.size() && isInnerByte(static_cast<unsigned char>(bytes[at])) &&
+           bytes[at] != '$') {
         ++at;
     }
     if (at == bytes.size() && at >= LONGEST_SEQUENCE) {
