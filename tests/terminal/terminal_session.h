@@ -7,9 +7,11 @@
 //     ASSERT_TRUE(session.waitForText("Co chcesz zrobic?"));   // polls, up to 10 s
 //     session.send("1\r");                                      // keys, as a terminal sends them
 //     session.waitForQuiet();                                   // until output settles
-//     EXPECT_EQ(session.row(0), "...");                         // rows in UTF-8, no trailing
-//     blanks session.sendSignal(SIGTERM); ASSERT_TRUE(session.waitForExit());
-//     EXPECT_EQ(session.exitCode(), 128 + SIGTERM);
+//     EXPECT_EQ(session.row(0), "...");                         // UTF-8, no trailing blanks
+//     EXPECT_FALSE(session.cursorVisible());
+//     session.sendSignal(SIGTERM);
+//     ASSERT_TRUE(session.waitForExit());
+//     EXPECT_EQ(session.exitCode(), 128 + SIGTERM);              // or killedBy() for a signal
 //     EXPECT_TRUE(sameModes(session.modesAtStart(), session.modesNow()))
 //         << describeModes(session.modesAtStart()) << describeModes(session.modesNow());
 //
