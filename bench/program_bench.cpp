@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -341,6 +342,11 @@ double timeSaveFloor(const Document& document, const std::string& bytes) {
     return done ? ms : -1;
 }
 
+void writeBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
 std::string fileBytes(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
@@ -565,6 +571,8 @@ void runDocument(const Document& document, const std::vector<std::string>& progr
         for (std::size_t turn = 0; turn < programs.size(); ++turn) {
             const std::string& program =
                 programs[(turn + static_cast<std::size_t>(round)) % programs.size()];
+            // The editor's save of the round before changed the file.
+            writeBytes(document.editorFile, bytes);
             SessionFigures session = runSession(program, options, document, typing, paste);
             addSession(results[program][document.cells], session);
             std::fprintf(stderr, "%s round %d %-5s: open %s, key %s, paste %s, save %s\n",
@@ -625,7 +633,7 @@ int main(int argc, char** argv) {
     for (std::size_t size : options.openSizes) {
         runDocument(makeDocument(directory, size), programs, options, "", "", results);
     }
-    rmdir(directory.c_str());
+    std::filesystem::remove_all(directory);
     printTables(results, options);
     return 0;
 }
