@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utmp.h>
 #include <vterm.h>
 
 #include <cerrno>
@@ -119,19 +120,27 @@ TerminalSession::TerminalSession(const std::vector<std::string>& argv, SessionOp
     winsize size{};
     size.ws_row = static_cast<unsigned short>(height);
     size.ws_col = static_cast<unsigned short>(width);
-    std::fflush(nullptr);
-    const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
-    if (pid == 0) {
-        runChild(argv, options);
-    }
-    if (pid < 0) {
-        master = -1;
+    // The modes are read before the program runs: it may change them at once.
+    if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
+        master = slave = -1;
         return;
     }
-    child = pid;
     fcntl(master, F_SETFD, FD_CLOEXEC);
-    slave = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    tcgetattr(slave >= 0 ? slave : master, &startModes);
+    fcntl(slave, F_SETFD, FD_CLOEXEC);
+    tcgetattr(slave, &startModes);
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(master);
+        // A new session with the terminal as its controlling terminal and standard streams.
+        if (login_tty(slave) != 0) {
+            _exit(127);
+        }
+        runChild(argv, options);
+    }
+    if (pid > 0) {
+        child = pid;
+    }
 }
 
 TerminalSession::~TerminalSession() {
