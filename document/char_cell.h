@@ -4,14 +4,14 @@
 #include <ostream>
 
 class CharCell {
-public:
+  public:
     CharCell() = default;
     explicit CharCell(unsigned char value) : byte(value) {}
 
     unsigned char getChar() const { return byte; }
     void setChar(unsigned char newByte) { byte = newByte; }
 
-private:
+  private:
     unsigned char byte = ' ';
 };
 

@@ -14,7 +14,7 @@ constexpr unsigned char LINE_BREAK = 13;
 // Invariant: size >= 1, 0 <= cursor < size, cells[cursor] holds CURSOR_MARK. Every change of size
 // allocates an array of exactly the new size. A buffer is never copied.
 class TextBuffer {
-public:
+  public:
     TextBuffer();
     ~TextBuffer();
     TextBuffer(const TextBuffer&) = delete;
