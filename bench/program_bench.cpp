@@ -49,6 +49,7 @@ struct SessionFigures {
     std::vector<double> keyMs;
     std::vector<double> keyBytes;
     double pasteMs = -1;
+    bool pasteTimedOut = false;
     double peakBytes = -1;
     double saveMs = -1;
 };
@@ -59,6 +60,8 @@ struct CaseFigures {
     std::vector<double> keyMs;
     std::vector<double> keyBytes;
     std::vector<double> pasteMs;
+    // Once a paste has outlasted its wait, later rounds do not paste again.
+    bool pasteTimedOut = false;
     std::vector<double> peakBytes;
     std::vector<double> saveMs;
 };
@@ -250,7 +253,8 @@ double timeSave(const std::string& program, const Document& document, Session& s
     return millisecondsSince(sent);
 }
 
-// Types `typing` a key at a time, then sends `paste` at once; `ending` follows the text.
+// Types `typing` a key at a time, then sends `paste` (when not empty) at once; `ending` follows
+// the text.
 void timeTyping(const std::string& program, const Document& document, Session& session,
                 ScreenReader& reader, const std::string& typing, const std::string& paste,
                 std::string& ending, SessionFigures& figures) {
@@ -269,7 +273,9 @@ void timeTyping(const std::string& program, const Document& document, Session& s
         figures.keyBytes.push_back(static_cast<double>(reader.bytesRead() - before));
     }
     figures.peakBytes = static_cast<double>(peakResident(session));
-
+    if (paste.empty()) {
+        return;
+    }
     ending += textOfKeys(paste);
     Expectation expected = expectationAfter(ending);
     Clock::time_point sent = Clock::now();
@@ -277,6 +283,7 @@ void timeTyping(const std::string& program, const Document& document, Session& s
     Arrival arrival = reader.waitFor(session.master, expected, sent + PASTE_TIMEOUT);
     if (arrival != Arrival::Whole) {
         reportFailure(program, document, "paste", arrival, reader);
+        figures.pasteTimedOut = arrival == Arrival::TimedOut;
         return;
     }
     figures.pasteMs = millisecondsSince(sent);
@@ -309,7 +316,9 @@ SessionFigures runSession(const std::string& program, const Options& options,
     if (!typing.empty()) {
         timeTyping(program, document, session, reader, typing, paste, ending, figures);
     }
-    if (program == "nupo" && (typing.empty() || figures.pasteMs >= 0)) {
+    bool stillThere =
+        typing.empty() || figures.pasteMs >= 0 || (paste.empty() && figures.peakBytes >= 0);
+    if (program == "nupo" && stillThere) {
         figures.saveMs = timeSave(program, document, session, reader);
     }
     endSession(session);
@@ -365,6 +374,7 @@ void addSession(CaseFigures& figures, const SessionFigures& session) {
     if (session.pasteMs >= 0) {
         figures.pasteMs.push_back(session.pasteMs);
     }
+    figures.pasteTimedOut = figures.pasteTimedOut || session.pasteTimedOut;
     if (session.peakBytes >= 0) {
         figures.peakBytes.push_back(session.peakBytes);
     }
@@ -430,6 +440,16 @@ std::string formatMebibytes(double bytes) {
     char text[32];
     std::snprintf(text, sizeof text, "%.1f MiB", bytes / (1 << 20));
     return text;
+}
+
+// The median paste; a paste that outlasted its wait shows as more than the wait.
+std::string formatPaste(const CaseFigures& figures) {
+    if (figures.pasteTimedOut) {
+        std::string text = "> ";
+        text.append(std::to_string(PASTE_TIMEOUT.count())).append(" s");
+        return text;
+    }
+    return formatTime(median(figures.pasteMs));
 }
 
 // How much `peak` lies above `base`, per byte of `grown`.
@@ -502,10 +522,11 @@ void printTables(const Results& results, const Options& options) {
         double floor = median(figuresOf(results, "floor", size).pasteMs);
         double nupo = median(figuresOf(results, "nupo", size).pasteMs);
         double nano = median(figuresOf(results, "nano", size).pasteMs);
-        std::printf("| %s | %s | %s | %s | %s | %s |\n", sizeLabel(size).c_str(),
-                    formatTime(floor).c_str(), formatTime(nupo).c_str(),
-                    formatRatio(nupo, floor).c_str(), formatTime(nano).c_str(),
-                    formatRatio(nupo, nano).c_str());
+        std::printf(
+            "| %s | %s | %s | %s | %s | %s |\n", sizeLabel(size).c_str(),
+            formatPaste(figuresOf(results, "floor", size)).c_str(),
+            formatPaste(figuresOf(results, "nupo", size)).c_str(), formatRatio(nupo, floor).c_str(),
+            formatPaste(figuresOf(results, "nano", size)).c_str(), formatRatio(nupo, nano).c_str());
     }
     std::vector<std::size_t> allSizes = options.sizes;
     allSizes.insert(allSizes.end(), options.openSizes.begin(), options.openSizes.end());
@@ -573,8 +594,10 @@ void runDocument(const Document& document, const std::vector<std::string>& progr
                 programs[(turn + static_cast<std::size_t>(round)) % programs.size()];
             // The editor's save of the round before changed the file.
             writeBytes(document.editorFile, bytes);
-            SessionFigures session = runSession(program, options, document, typing, paste);
-            addSession(results[program][document.cells], session);
+            CaseFigures& figures = results[program][document.cells];
+            SessionFigures session =
+                runSession(program, options, document, typing, figures.pasteTimedOut ? "" : paste);
+            addSession(figures, session);
             std::fprintf(stderr, "%s round %d %-5s: open %s, key %s, paste %s, save %s\n",
                          document.label.c_str(), round + 1, program.c_str(),
                          formatTime(session.openMs).c_str(),
