@@ -150,6 +150,11 @@ struct RefusedCase {
     std::string file;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const RefusedCase& testCase, std::ostream* stream) {
+    *stream << testCase.label;
+}
+
 class RefusedFileTest : public DocumentFileTest, public testing::WithParamInterface<RefusedCase> {};
 
 TEST_P(RefusedFileTest, SaysSoWaitsForOneKeyAndLeavesTheBufferAlone) {

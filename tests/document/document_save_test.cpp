@@ -59,6 +59,11 @@ struct FailedSave {
     bool saveAsNew;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const FailedSave& testCase, std::ostream* stream) {
+    *stream << testCase.label;
+}
+
 class FailedSaveTest : public SaveTest, public testing::WithParamInterface<FailedSave> {};
 
 // Every failure returns false, leaves the old file exactly as it was and nothing behind.
@@ -152,6 +157,11 @@ struct LinkCase {
     std::string fileThatIsWritten;
     bool fileExists;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const LinkCase& testCase, std::ostream* stream) {
+    *stream << testCase.label;
+}
 
 class SymbolicLinkTest : public SaveTest, public testing::WithParamInterface<LinkCase> {};
 

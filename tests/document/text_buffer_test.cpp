@@ -64,6 +64,11 @@ struct EditCase {
     std::int32_t expectedCursor;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const EditCase& testCase, std::ostream* stream) {
+    *stream << testCase.label;
+}
+
 void apply(TextBuffer& buffer, const Step& step) {
     switch (step.operation) {
         case Operation::insert:

@@ -38,6 +38,11 @@ struct KeyCase {
     std::string text;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const KeyCase& testCase, std::ostream* stream) {
+    *stream << testCase.what;
+}
+
 class EditorKeys : public ScratchDirectoryTest, public testing::WithParamInterface<KeyCase> {};
 
 // Each case types its keys, then leaves with Escape, 0 and n: the file menu's screen follows the
@@ -111,6 +116,11 @@ struct OpenFailure {
     std::string content;  // empty: no file at all
     std::string message;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const OpenFailure& testCase, std::ostream* stream) {
+    *stream << testCase.what;
+}
 
 class EditorOpenFailure : public ScratchDirectoryTest,
                           public testing::WithParamInterface<OpenFailure> {};

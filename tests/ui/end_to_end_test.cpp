@@ -127,6 +127,11 @@ struct RefusedOpen {
     std::string message;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const RefusedOpen& testCase, std::ostream* stream) {
+    *stream << testCase.what;
+}
+
 class EndToEndRefusedOpen : public EndToEnd, public testing::WithParamInterface<RefusedOpen> {};
 
 // Before: no file, or a file that is no document. Keys: 2, its name, then a key after the

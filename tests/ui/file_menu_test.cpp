@@ -24,6 +24,11 @@ struct AnswerCase {
     std::string output;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const AnswerCase& testCase, std::ostream* stream) {
+    *stream << testCase.what;
+}
+
 class FileMenuAnswers : public ScratchDirectoryTest,
                         public testing::WithParamInterface<AnswerCase> {};
 
@@ -86,6 +91,11 @@ struct FailedSave {
     bool ends;
     std::string output;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const FailedSave& testCase, std::ostream* stream) {
+    *stream << testCase.what;
+}
 
 class FileMenuFailedSave : public ScratchDirectoryTest,
                            public testing::WithParamInterface<FailedSave> {};

@@ -19,6 +19,11 @@ struct EndCase {
     std::string recovered;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const EndCase& testCase, std::ostream* stream) {
+    *stream << testCase.what;
+}
+
 class InputEndDeathTest : public ScratchDirectoryTest,
                           public testing::WithParamInterface<EndCase> {};
 

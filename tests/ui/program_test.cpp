@@ -28,6 +28,11 @@ struct ProgramCase {
     std::string output;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const ProgramCase& testCase, std::ostream* stream) {
+    *stream << testCase.what;
+}
+
 class Program : public ScratchDirectoryTest, public testing::WithParamInterface<ProgramCase> {
   protected:
     void SetUp() override {

@@ -19,6 +19,11 @@ struct RecoveryCase {
     std::string onDisk;  // the recovery file's name in the file system
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const RecoveryCase& testCase, std::ostream* stream) {
+    *stream << testCase.what;
+}
+
 class RecoveryFile : public ScratchDirectoryTest,
                      public testing::WithParamInterface<RecoveryCase> {};
 

@@ -29,6 +29,11 @@ struct BannerCase {
     std::string middle;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const BannerCase& testCase, std::ostream* stream) {
+    *stream << "a name of " << testCase.length << " bytes";
+}
+
 class ShowFileBanner : public testing::TestWithParam<BannerCase> {};
 
 TEST_P(ShowFileBanner, CentresShortNamesAndCutsLongOnesIntoFullRows) {

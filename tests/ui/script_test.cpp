@@ -26,6 +26,11 @@ struct ScriptCase {
     std::string bytes;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const ScriptCase& testCase, std::ostream* stream) {
+    *stream << testCase.what;
+}
+
 class Script : public ScratchDirectoryTest, public testing::WithParamInterface<ScriptCase> {
   protected:
     // Runs the program in a session of its own, so that it has no controlling terminal even when
