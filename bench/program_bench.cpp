@@ -587,13 +587,16 @@ void runDocument(const Document& document, const std::vector<std::string>& progr
     std::string bytes = fileBytes(document.editorFile);
     for (int round = 0; round < options.rounds; ++round) {
         SessionFigures saveFloor;
+        sync();
         saveFloor.saveMs = timeSaveFloor(document, bytes);
         addSession(results["floor"][document.cells], saveFloor);
         for (std::size_t turn = 0; turn < programs.size(); ++turn) {
             const std::string& program =
                 programs[(turn + static_cast<std::size_t>(round)) % programs.size()];
-            // The editor's save of the round before changed the file.
+            // The editor's save of the round before changed the file. What is written goes to the
+            // disk first, so that no save's flush pays for it.
             writeBytes(document.editorFile, bytes);
+            sync();
             CaseFigures& figures = results[program][document.cells];
             SessionFigures session =
                 runSession(program, options, document, typing, figures.pasteTimedOut ? "" : paste);
