@@ -588,7 +588,10 @@ void runDocument(const Document& document, const std::vector<std::string>& progr
     for (int round = 0; round < options.rounds; ++round) {
         SessionFigures saveFloor;
         sync();
+        // The first write of a round finds the page cache cold and can take several times as long
+        // as the next; the floor is the least, so the better of two.
         saveFloor.saveMs = timeSaveFloor(document, bytes);
+        saveFloor.saveMs = std::min(saveFloor.saveMs, timeSaveFloor(document, bytes));
         addSession(results["floor"][document.cells], saveFloor);
         for (std::size_t turn = 0; turn < programs.size(); ++turn) {
             const std::string& program =
