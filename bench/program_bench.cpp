@@ -452,14 +452,6 @@ std::string formatPaste(const CaseFigures& figures) {
     return formatTime(median(figures.pasteMs));
 }
 
-// How much `peak` lies above `base`, per byte of `grown`.
-std::string growth(double peak, double base, double grown) {
-    if (peak < 0 || base < 0 || grown <= 0) {
-        return "—";
-    }
-    return formatRatio(std::max(0.0, peak - base), grown);
-}
-
 using Results = std::map<std::string, std::map<std::size_t, CaseFigures>>;
 
 const CaseFigures& figuresOf(const Results& results, const std::string& program, std::size_t size) {
@@ -557,26 +549,19 @@ void printTables(const Results& results, const Options& options) {
                     formatTime(nupo).c_str(), formatRatio(nupo, floor).c_str());
     }
     std::printf(
-        "\nMemory: peak resident size after typing (VmHWM, median), and what it grows by "
-        "over the smallest document's, per byte of the document:\n\n");
+        "\nMemory: peak resident size after typing (VmHWM, median), and what is left of it "
+        "after 2.5 times the document:\n\n");
     std::printf(
-        "| Document | Floor | nupo | nupo growth ÷ document | nano | nano growth ÷ "
-        "document |\n|---|---|---|---|---|---|\n");
-    if (options.sizes.empty()) {
-        return;
-    }
-    std::size_t smallest = *std::min_element(options.sizes.begin(), options.sizes.end());
+        "| Document | nupo | nupo − 2.5 × document | nano | nano − 2.5 × document |\n"
+        "|---|---|---|---|---|\n");
     for (std::size_t size : options.sizes) {
-        double floor = median(figuresOf(results, "floor", size).peakBytes);
         double nupo = median(figuresOf(results, "nupo", size).peakBytes);
         double nano = median(figuresOf(results, "nano", size).peakBytes);
-        double nupoBase = median(figuresOf(results, "nupo", smallest).peakBytes);
-        double nanoBase = median(figuresOf(results, "nano", smallest).peakBytes);
-        double grown = static_cast<double>(size - smallest);
-        std::printf("| %s | %s | %s | %s | %s | %s |\n", sizeLabel(size).c_str(),
-                    formatMebibytes(floor).c_str(), formatMebibytes(nupo).c_str(),
-                    growth(nupo, nupoBase, grown).c_str(), formatMebibytes(nano).c_str(),
-                    growth(nano, nanoBase, grown).c_str());
+        double allowed = 2.5 * static_cast<double>(size);
+        std::printf(
+            "| %s | %s | %s | %s | %s |\n", sizeLabel(size).c_str(), formatMebibytes(nupo).c_str(),
+            nupo < 0 ? "—" : formatMebibytes(nupo - allowed).c_str(), formatMebibytes(nano).c_str(),
+            nano < 0 ? "—" : formatMebibytes(nano - allowed).c_str());
     }
 }
 
