@@ -22,6 +22,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,7 @@ struct SessionFigures {
     bool pasteTimedOut = false;
     double peakBytes = -1;
     double saveMs = -1;
+    double readMs = -1;
 };
 
 // Every round of one program on one document.
@@ -64,6 +66,7 @@ struct CaseFigures {
     bool pasteTimedOut = false;
     std::vector<double> peakBytes;
     std::vector<double> saveMs;
+    std::vector<double> readMs;
 };
 
 struct Document {
@@ -327,6 +330,28 @@ SessionFigures runSession(const std::string& program, const Options& options,
 
 // What a save cannot do without: write the document's bytes to a new file beside it, flush them to
 // the disk, and rename the file over a name.
+// One read of the document file into a newly allocated array, as the harness itself does it.
+double timeReadFloor(const Document& document) {
+    Clock::time_point start = Clock::now();
+    int file = open(document.editorFile.c_str(), O_RDONLY);
+    struct stat status {};
+    if (file < 0 || fstat(file, &status) != 0) {
+        return -1;
+    }
+    std::size_t length = static_cast<std::size_t>(status.st_size);
+    std::unique_ptr<char[]> bytes(new char[length]);
+    std::size_t got = 0;
+    while (got < length) {
+        ssize_t part = read(file, bytes.get() + got, length - got);
+        if (part <= 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(part);
+    }
+    close(file);
+    return got == length ? millisecondsSince(start) : -1;
+}
+
 double timeSaveFloor(const Document& document, const std::string& bytes) {
     std::string temporary = document.editorFile + ".floor-tmp";
     std::string target = document.editorFile + ".floor";
@@ -380,6 +405,9 @@ void addSession(CaseFigures& figures, const SessionFigures& session) {
     }
     if (session.saveMs >= 0) {
         figures.saveMs.push_back(session.saveMs);
+    }
+    if (session.readMs >= 0) {
+        figures.readMs.push_back(session.readMs);
     }
 }
 
@@ -524,18 +552,20 @@ void printTables(const Results& results, const Options& options) {
     allSizes.insert(allSizes.end(), options.openSizes.begin(), options.openSizes.end());
     std::printf(
         "\nOpen: from the start of the program to its first whole screen (median); the "
-        "floor reads the file into a new array and writes one frame:\n\n");
+        "floor reads the file into a new array and writes one frame; \"read\" is one read of the "
+        "file into a new array, in the harness:\n\n");
     std::printf(
-        "| Document | Floor | nupo | nupo ÷ floor | nano | nupo ÷ nano |\n"
-        "|---|---|---|---|---|---|\n");
+        "| Document | Floor | read | nupo | nupo ÷ floor | nano | nupo ÷ nano |\n"
+        "|---|---|---|---|---|---|---|\n");
     for (std::size_t size : allSizes) {
         double floor = median(figuresOf(results, "floor", size).openMs);
+        double reading = median(figuresOf(results, "floor", size).readMs);
         double nupo = median(figuresOf(results, "nupo", size).openMs);
         double nano = median(figuresOf(results, "nano", size).openMs);
-        std::printf("| %s | %s | %s | %s | %s | %s |\n", sizeLabel(size).c_str(),
-                    formatTime(floor).c_str(), formatTime(nupo).c_str(),
-                    formatRatio(nupo, floor).c_str(), formatTime(nano).c_str(),
-                    formatRatio(nupo, nano).c_str());
+        std::printf("| %s | %s | %s | %s | %s | %s | %s |\n", sizeLabel(size).c_str(),
+                    formatTime(floor).c_str(), formatTime(reading).c_str(),
+                    formatTime(nupo).c_str(), formatRatio(nupo, floor).c_str(),
+                    formatTime(nano).c_str(), formatRatio(nupo, nano).c_str());
     }
     std::printf(
         "\nSave: the answer \"1\" in the file menu, until the menu stands again (median); "
@@ -577,6 +607,7 @@ void runDocument(const Document& document, const std::vector<std::string>& progr
         // as the next; the floor is the least, so the better of two.
         saveFloor.saveMs = timeSaveFloor(document, bytes);
         saveFloor.saveMs = std::min(saveFloor.saveMs, timeSaveFloor(document, bytes));
+        saveFloor.readMs = timeReadFloor(document);
         addSession(results["floor"][document.cells], saveFloor);
         for (std::size_t turn = 0; turn < programs.size(); ++turn) {
             const std::string& program =
