@@ -433,7 +433,9 @@ std::string formatTime(double ms) {
     if (ms < 0) {
         return "—";
     }
-    if (ms < 10) {
+    if (ms < 1) {
+        std::snprintf(text, sizeof text, "%.3f ms", ms);
+    } else if (ms < 10) {
         std::snprintf(text, sizeof text, "%.2f ms", ms);
     } else if (ms < 1000) {
         std::snprintf(text, sizeof text, "%.1f ms", ms);
