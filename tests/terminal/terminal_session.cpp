@@ -51,6 +51,27 @@ const VTermScreenCallbacks SCREEN_CALLBACKS = {
     nullptr, nullptr, nullptr, noteProperty, nullptr, nullptr, nullptr, nullptr,
 };
 
+// The length of `bytes` without an unfinished UTF-8 sequence at its end. libvterm sometimes shows
+// a character whose bytes reach it in two writes as U+FFFD, and a read of the terminal may end
+// anywhere, so it is given whole characters only.
+std::size_t wholeUtf8Length(std::string_view bytes) {
+    auto isContinuation = [](unsigned char byte) { return (byte & 0xC0) == 0x80; };
+    std::size_t lead = bytes.size();
+    while (lead > 0 && bytes.size() - lead < 3 &&
+           isContinuation(static_cast<unsigned char>(bytes[lead - 1]))) {
+        --lead;
+    }
+    if (lead == 0) {
+        return bytes.size();
+    }
+    const auto first = static_cast<unsigned char>(bytes[lead - 1]);
+    if (first < 0xC0) {
+        return bytes.size();
+    }
+    const std::size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : 2;
+    return bytes.size() - (lead - 1) < length ? lead - 1 : bytes.size();
+}
+
 void appendUtf8(std::string& text, std::uint32_t c) {
     if (c < 0x80) {
         text.push_back(static_cast<char>(c));
@@ -170,7 +191,11 @@ void TerminalSession::sendSignal(int signal) {
 
 void TerminalSession::takeIn(const char* bytes, std::size_t count) {
     received.append(bytes, count);
-    vterm_input_write(emulator->terminal, bytes, count);
+    const std::size_t whole = wholeUtf8Length(received);
+    if (whole > fed) {
+        vterm_input_write(emulator->terminal, received.data() + fed, whole - fed);
+        fed = whole;
+    }
 }
 
 void TerminalSession::reap() {

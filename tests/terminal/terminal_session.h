@@ -106,6 +106,8 @@ class TerminalSession {
     bool ended = false;
     int status = 0;
     std::string received;
+    // How much of `received` the emulator has been given: all but an unfinished UTF-8 sequence.
+    std::size_t fed = 0;
     termios startModes{};
 };
 
