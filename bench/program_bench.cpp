@@ -109,6 +109,19 @@ bool parseSize(const std::string& text, std::size_t& bytes) {
     return true;
 }
 
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t lineBreak = text.find('\n', start);
+        lines.push_back(text.substr(start, lineBreak - start));
+        if (lineBreak == std::string::npos) {
+            return lines;
+        }
+        start = lineBreak + 1;
+    }
+}
+
 std::vector<std::string> splitList(const std::string& text) {
     std::vector<std::string> items;
     if (text.empty()) {
@@ -256,8 +269,51 @@ double timeSave(const std::string& program, const Document& document, Session& s
     return millisecondsSince(sent);
 }
 
-// Types `typing` a key at a time, then sends `paste` (when not empty) at once; `ending` follows
-// the text.
+// Whether the bottom of `rows` shows the last rows of `ending`, with the mark ('?') after it.
+bool showsEnding(const std::vector<std::string>& rows, const std::string& ending) {
+    std::size_t last = rows.size();
+    while (last > 0 && rows[last - 1].find_first_not_of(' ') == std::string::npos) {
+        --last;
+    }
+    std::vector<std::string> lines = splitLines(ending + "?");
+    std::size_t compared = std::min<std::size_t>({10, last, lines.size()});
+    for (std::size_t at = 1; at <= compared; ++at) {
+        std::string row = rows[last - at];
+        row.erase(row.find_last_not_of(' ') + 1);
+        if (row != lines[lines.size() - at]) {
+            return false;
+        }
+    }
+    return compared > 0;
+}
+
+// One more key, untimed, whose whole screen goes through libvterm: the bottom rows must show the
+// end of the text. False, after saying so, when they do not.
+bool checkScreen(const std::string& program, const Document& document, Session& session,
+                 ScreenReader& reader, std::string& ending) {
+    reader.keepScreen();
+    ending += ".";
+    sendKeys(session, ".");
+    Arrival arrival =
+        reader.waitFor(session.master, expectationAfter(ending), Clock::now() + KEY_TIMEOUT);
+    if (arrival != Arrival::Whole) {
+        reportFailure(program, document, "screen check", arrival, reader);
+        return false;
+    }
+    std::vector<std::string> rows = reader.screenRows();
+    if (!showsEnding(rows, ending)) {
+        std::fprintf(stderr, "  %s on %s: the screen does not show the end of the text:\n",
+                     program.c_str(), document.label.c_str());
+        for (const std::string& row : rows) {
+            std::fprintf(stderr, "  |%s|\n", row.c_str());
+        }
+        return false;
+    }
+    return true;
+}
+
+// Types `typing` a key at a time, checks the screen after one more key, then sends `paste`
+// (when not empty) at once; `ending` follows the text.
 void timeTyping(const std::string& program, const Document& document, Session& session,
                 ScreenReader& reader, const std::string& typing, const std::string& paste,
                 std::string& ending, SessionFigures& figures) {
@@ -274,6 +330,10 @@ void timeTyping(const std::string& program, const Document& document, Session& s
         }
         figures.keyMs.push_back(millisecondsSince(sent));
         figures.keyBytes.push_back(static_cast<double>(reader.bytesRead() - before));
+    }
+    if (tellingOf(program) == Telling::Stream &&
+        !checkScreen(program, document, session, reader, ending)) {
+        return;
     }
     figures.peakBytes = static_cast<double>(peakResident(session));
     if (paste.empty()) {

@@ -18,6 +18,8 @@ constexpr std::size_t HISTORY = 512;
 constexpr std::size_t CHUNK = 1 << 20;
 constexpr char MARK[] = "\xE2\x95\x91";
 constexpr std::size_t MARK_LENGTH = sizeof MARK - 1;
+// How the editor and the floor begin a screen: the cursor home, then the screen erased.
+constexpr std::string_view CLEAR = "\x1b[H\x1b[2J";
 // The mark as the console's own byte, for a console that writes the code page unconverted.
 constexpr char RAW_MARK[] = "\xBA";
 
@@ -131,6 +133,9 @@ void ScreenReader::scanChunk(std::size_t length, const Expectation& expected) {
         findNeedle(end, std::string_view(MARK, MARK_LENGTH), &expected.tail);
         findNeedle(end, std::string_view(RAW_MARK, 1), &expected.tail);
     }
+    if (keeping) {
+        keepChunk(data + kept, length);
+    }
     std::size_t keep = std::min(end, HISTORY);
     std::memmove(data, data + end - keep, keep);
     kept = keep;
@@ -171,6 +176,35 @@ bool ScreenReader::screenShows(const Expectation& expected) const {
         }
     }
     return false;
+}
+
+void ScreenReader::keepScreen() {
+    keeping = true;
+    screenBytes.clear();
+}
+
+void ScreenReader::keepChunk(const char* data, std::size_t length) {
+    std::size_t from = screenBytes.size() >= CLEAR.size() ? screenBytes.size() - CLEAR.size() : 0;
+    screenBytes.append(data, length);
+    std::size_t clear = std::string_view(screenBytes).substr(from).rfind(CLEAR);
+    if (clear != std::string_view::npos) {
+        screenBytes.erase(0, from + clear);
+    }
+}
+
+std::vector<std::string> ScreenReader::screenRows() const {
+    VTerm* emulator = vterm_new(TERMINAL_ROWS, TERMINAL_COLUMNS);
+    vterm_set_utf8(emulator, 1);
+    vterm_output_set_callback(emulator, dropTerminalAnswer, nullptr);
+    VTermScreen* screen = vterm_obtain_screen(emulator);
+    vterm_screen_reset(screen, 1);
+    vterm_input_write(emulator, screenBytes.data(), screenBytes.size());
+    std::vector<std::string> rows;
+    for (int row = 0; row < TERMINAL_ROWS; ++row) {
+        rows.push_back(rowText(screen, row, TERMINAL_COLUMNS));
+    }
+    vterm_free(emulator);
+    return rows;
 }
 
 std::string ScreenReader::recentOutput() const {

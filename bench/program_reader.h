@@ -59,6 +59,12 @@ class ScreenReader {
     Arrival waitFor(int master, const Expectation& expected, Clock::time_point deadline);
 
     std::uint64_t bytesRead() const { return total; }
+
+    // Stream: from now on, keeps what arrives from the last clearing of the screen on.
+    void keepScreen();
+    // The rows that an 80 by 25 terminal shows after what was kept, each 80 columns wide, with
+    // every character beyond ASCII as '?'. Emulated once, when asked: a check, not a timing.
+    std::vector<std::string> screenRows() const;
     // The last bytes read, made printable, for telling what went wrong.
     std::string recentOutput() const;
 
@@ -68,6 +74,8 @@ class ScreenReader {
     // Finds `needle` in the buffer up to `end`; when `tail` is given, the visible text before the
     // needle must end with it.
     void findNeedle(std::size_t end, std::string_view needle, const std::string* tail);
+    // Adds a chunk to the kept screen, dropping what came before a clearing in it.
+    void keepChunk(const char* data, std::size_t length);
     bool screenShows(const Expectation& expected) const;
 
     Telling telling;
@@ -78,6 +86,8 @@ class ScreenReader {
     std::uint64_t total = 0;
     // Whether the last mark read so far ends the expected text.
     bool lastMarkMatched = false;
+    bool keeping = false;
+    std::string screenBytes;
 };
 
 // The visible text of `bytes`: control sequences, carriage returns and newlines left out.
