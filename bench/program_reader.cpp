@@ -198,7 +198,12 @@ std::vector<std::string> ScreenReader::screenRows() const {
     vterm_output_set_callback(emulator, dropTerminalAnswer, nullptr);
     VTermScreen* screen = vterm_obtain_screen(emulator);
     vterm_screen_reset(screen, 1);
-    vterm_input_write(emulator, screenBytes.data(), screenBytes.size());
+    // In pieces: libvterm, given megabytes in one call, ran out of stack.
+    constexpr std::size_t PIECE = 1 << 16;
+    for (std::size_t at = 0; at < screenBytes.size(); at += PIECE) {
+        vterm_input_write(emulator, screenBytes.data() + at,
+                          std::min(PIECE, screenBytes.size() - at));
+    }
     std::vector<std::string> rows;
     for (int row = 0; row < TERMINAL_ROWS; ++row) {
         rows.push_back(rowText(screen, row, TERMINAL_COLUMNS));
