@@ -5,8 +5,12 @@ pkg_check_modules(PROGRAM_BENCH_VTERM REQUIRED IMPORTED_TARGET vterm)
 
 add_executable(program_bench
     program_bench.cpp
+    program_figures.cpp
     program_floor.cpp
+    program_options.cpp
     program_reader.cpp
+    program_session.cpp
+    program_table.cpp
     program_terminal.cpp
     program_texts.cpp)
 target_link_libraries(program_bench PRIVATE PkgConfig::PROGRAM_BENCH_VTERM util)

@@ -25,3 +25,8 @@ bool writeDocument(const std::string& path, const std::string& text);
 
 // `text` as it stands, for a program that opens plain files.
 bool writePlainFile(const std::string& path, const std::string& text);
+
+// Replaces the file at `path` with `bytes`.
+void writeBytes(const std::string& path, const std::string& bytes);
+// The whole file at `path`; empty when it cannot be read.
+std::string fileBytes(const std::string& path);
