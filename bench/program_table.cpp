@@ -67,6 +67,99 @@ void printMachine(const Options& options) {
                 options.nupo.c_str(), options.nano.c_str());
 }
 
+void printTyping(const Results& results, const Options& options) {
+    std::printf(
+        "Typing, %zu keys, each sent once the screen of the one before has arrived whole "
+        "(time per key: median, 10th–90th percentile):\n\n",
+        options.keys);
+    std::printf(
+        "| Document | Floor | nupo | nupo ÷ floor | nano | nupo ÷ nano | bytes per key, "
+        "nupo ÷ floor |\n|---|---|---|---|---|---|---|\n");
+    for (std::size_t size : options.sizes) {
+        const CaseFigures& floor = figuresOf(results, "floor", size);
+        const CaseFigures& nupo = figuresOf(results, "nupo", size);
+        const CaseFigures& nano = figuresOf(results, "nano", size);
+        std::printf("| %s | %s | %s | %s | %s | %s | %s |\n", sizeLabel(size).c_str(),
+                    formatSpread(floor.keyMs).c_str(), formatSpread(nupo.keyMs).c_str(),
+                    formatRatio(median(nupo.keyMs), median(floor.keyMs)).c_str(),
+                    formatSpread(nano.keyMs).c_str(),
+                    formatRatio(median(nupo.keyMs), median(nano.keyMs)).c_str(),
+                    formatRatio(median(nupo.keyBytes), median(floor.keyBytes)).c_str());
+    }
+}
+
+void printPaste(const Results& results, const Options& options) {
+    std::printf(
+        "\nPaste, %zu keys sent at once; the time until the last screen has arrived whole "
+        "(median):\n\n",
+        options.paste);
+    std::printf(
+        "| Document | Floor | nupo | nupo ÷ floor | nano | nupo ÷ nano |\n"
+        "|---|---|---|---|---|---|\n");
+    for (std::size_t size : options.sizes) {
+        double floor = median(figuresOf(results, "floor", size).pasteMs);
+        double nupo = median(figuresOf(results, "nupo", size).pasteMs);
+        double nano = median(figuresOf(results, "nano", size).pasteMs);
+        std::printf(
+            "| %s | %s | %s | %s | %s | %s |\n", sizeLabel(size).c_str(),
+            formatPaste(figuresOf(results, "floor", size)).c_str(),
+            formatPaste(figuresOf(results, "nupo", size)).c_str(), formatRatio(nupo, floor).c_str(),
+            formatPaste(figuresOf(results, "nano", size)).c_str(), formatRatio(nupo, nano).c_str());
+    }
+}
+
+void printOpen(const Results& results, const std::vector<std::size_t>& sizes) {
+    std::printf(
+        "\nOpen: from the start of the program to its first whole screen (median); the "
+        "floor reads the file into a new array and writes one frame; \"read\" is one read of the "
+        "file into a new array, in the harness:\n\n");
+    std::printf(
+        "| Document | Floor | read | nupo | nupo ÷ floor | nano | nupo ÷ nano |\n"
+        "|---|---|---|---|---|---|---|\n");
+    for (std::size_t size : sizes) {
+        double floor = median(figuresOf(results, "floor", size).openMs);
+        double reading = median(figuresOf(results, "floor", size).readMs);
+        double nupo = median(figuresOf(results, "nupo", size).openMs);
+        double nano = median(figuresOf(results, "nano", size).openMs);
+        std::printf("| %s | %s | %s | %s | %s | %s | %s |\n", sizeLabel(size).c_str(),
+                    formatTime(floor).c_str(), formatTime(reading).c_str(),
+                    formatTime(nupo).c_str(), formatRatio(nupo, floor).c_str(),
+                    formatTime(nano).c_str(), formatRatio(nupo, nano).c_str());
+    }
+}
+
+void printSave(const Results& results, const std::vector<std::size_t>& sizes) {
+    std::printf(
+        "\nSave: the answer \"1\" in the file menu, until the menu stands again (median); "
+        "the floor writes the document's bytes to a new file, flushes them to the disk and "
+        "renames the file:\n\n");
+    std::printf("| Document | Floor | nupo | nupo ÷ floor |\n|---|---|---|---|\n");
+    for (std::size_t size : sizes) {
+        double floor = median(figuresOf(results, "floor", size).saveMs);
+        double nupo = median(figuresOf(results, "nupo", size).saveMs);
+        std::printf("| %s | %s | %s | %s |\n", sizeLabel(size).c_str(), formatTime(floor).c_str(),
+                    formatTime(nupo).c_str(), formatRatio(nupo, floor).c_str());
+    }
+}
+
+void printMemory(const Results& results, const Options& options) {
+    std::printf(
+        "\nMemory: peak resident size after typing (VmHWM, median), and what is left of it "
+        "after 2.5 times the document:\n\n");
+    std::printf(
+        "| Document | nupo | nupo − 2.5 × document | nano | nano − 2.5 × document |\n"
+        "|---|---|---|---|---|\n");
+    for (std::size_t size : options.sizes) {
+        double nupo = median(figuresOf(results, "nupo", size).peakBytes);
+        double nano = median(figuresOf(results, "nano", size).peakBytes);
+        double allowed = 2.5 * static_cast<double>(size);
+        std::printf(
+            "| %s | %s | %s | %s | %s |\n", sizeLabel(size).c_str(), formatMebibytes(nupo).c_str(),
+            nupo < 0 ? "—" : formatMebibytes(nupo - allowed).c_str(), formatMebibytes(nano).c_str(),
+            nano < 0 ? "—" : formatMebibytes(nano - allowed).c_str());
+    }
+}
+
 }  // namespace
 
 std::string formatTime(double ms) {
@@ -88,84 +181,11 @@ std::string formatTime(double ms) {
 
 void printTables(const Results& results, const Options& options) {
     printMachine(options);
-    std::printf(
-        "Typing, %zu keys, each sent once the screen of the one before has arrived whole "
-        "(time per key: median, 10th–90th percentile):\n\n",
-        options.keys);
-    std::printf(
-        "| Document | Floor | nupo | nupo ÷ floor | nano | nupo ÷ nano | bytes per key, "
-        "nupo ÷ floor |\n|---|---|---|---|---|---|---|\n");
-    for (std::size_t size : options.sizes) {
-        const CaseFigures& floor = figuresOf(results, "floor", size);
-        const CaseFigures& nupo = figuresOf(results, "nupo", size);
-        const CaseFigures& nano = figuresOf(results, "nano", size);
-        std::printf("| %s | %s | %s | %s | %s | %s | %s |\n", sizeLabel(size).c_str(),
-                    formatSpread(floor.keyMs).c_str(), formatSpread(nupo.keyMs).c_str(),
-                    formatRatio(median(nupo.keyMs), median(floor.keyMs)).c_str(),
-                    formatSpread(nano.keyMs).c_str(),
-                    formatRatio(median(nupo.keyMs), median(nano.keyMs)).c_str(),
-                    formatRatio(median(nupo.keyBytes), median(floor.keyBytes)).c_str());
-    }
-    std::printf(
-        "\nPaste, %zu keys sent at once; the time until the last screen has arrived whole "
-        "(median):\n\n",
-        options.paste);
-    std::printf(
-        "| Document | Floor | nupo | nupo ÷ floor | nano | nupo ÷ nano |\n"
-        "|---|---|---|---|---|---|\n");
-    for (std::size_t size : options.sizes) {
-        double floor = median(figuresOf(results, "floor", size).pasteMs);
-        double nupo = median(figuresOf(results, "nupo", size).pasteMs);
-        double nano = median(figuresOf(results, "nano", size).pasteMs);
-        std::printf(
-            "| %s | %s | %s | %s | %s | %s |\n", sizeLabel(size).c_str(),
-            formatPaste(figuresOf(results, "floor", size)).c_str(),
-            formatPaste(figuresOf(results, "nupo", size)).c_str(), formatRatio(nupo, floor).c_str(),
-            formatPaste(figuresOf(results, "nano", size)).c_str(), formatRatio(nupo, nano).c_str());
-    }
+    printTyping(results, options);
+    printPaste(results, options);
     std::vector<std::size_t> allSizes = options.sizes;
     allSizes.insert(allSizes.end(), options.openSizes.begin(), options.openSizes.end());
-    std::printf(
-        "\nOpen: from the start of the program to its first whole screen (median); the "
-        "floor reads the file into a new array and writes one frame; \"read\" is one read of the "
-        "file into a new array, in the harness:\n\n");
-    std::printf(
-        "| Document | Floor | read | nupo | nupo ÷ floor | nano | nupo ÷ nano |\n"
-        "|---|---|---|---|---|---|---|\n");
-    for (std::size_t size : allSizes) {
-        double floor = median(figuresOf(results, "floor", size).openMs);
-        double reading = median(figuresOf(results, "floor", size).readMs);
-        double nupo = median(figuresOf(results, "nupo", size).openMs);
-        double nano = median(figuresOf(results, "nano", size).openMs);
-        std::printf("| %s | %s | %s | %s | %s | %s | %s |\n", sizeLabel(size).c_str(),
-                    formatTime(floor).c_str(), formatTime(reading).c_str(),
-                    formatTime(nupo).c_str(), formatRatio(nupo, floor).c_str(),
-                    formatTime(nano).c_str(), formatRatio(nupo, nano).c_str());
-    }
-    std::printf(
-        "\nSave: the answer \"1\" in the file menu, until the menu stands again (median); "
-        "the floor writes the document's bytes to a new file, flushes them to the disk and "
-        "renames the file:\n\n");
-    std::printf("| Document | Floor | nupo | nupo ÷ floor |\n|---|---|---|---|\n");
-    for (std::size_t size : allSizes) {
-        double floor = median(figuresOf(results, "floor", size).saveMs);
-        double nupo = median(figuresOf(results, "nupo", size).saveMs);
-        std::printf("| %s | %s | %s | %s |\n", sizeLabel(size).c_str(), formatTime(floor).c_str(),
-                    formatTime(nupo).c_str(), formatRatio(nupo, floor).c_str());
-    }
-    std::printf(
-        "\nMemory: peak resident size after typing (VmHWM, median), and what is left of it "
-        "after 2.5 times the document:\n\n");
-    std::printf(
-        "| Document | nupo | nupo − 2.5 × document | nano | nano − 2.5 × document |\n"
-        "|---|---|---|---|---|\n");
-    for (std::size_t size : options.sizes) {
-        double nupo = median(figuresOf(results, "nupo", size).peakBytes);
-        double nano = median(figuresOf(results, "nano", size).peakBytes);
-        double allowed = 2.5 * static_cast<double>(size);
-        std::printf(
-            "| %s | %s | %s | %s | %s |\n", sizeLabel(size).c_str(), formatMebibytes(nupo).c_str(),
-            nupo < 0 ? "—" : formatMebibytes(nupo - allowed).c_str(), formatMebibytes(nano).c_str(),
-            nano < 0 ? "—" : formatMebibytes(nano - allowed).c_str());
-    }
+    printOpen(results, allSizes);
+    printSave(results, allSizes);
+    printMemory(results, options);
 }
