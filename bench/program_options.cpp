@@ -51,6 +51,10 @@ bool parseSizes(const std::string& text, std::vector<std::size_t>& sizes) {
 
 }  // namespace
 
+std::string defaultNupoPath() {
+    return NUPO_DEFAULT_PATH;
+}
+
 bool parseOptions(int argc, char** argv, Options& options) {
     for (int at = 1; at + 1 < argc; at += 2) {
         std::string name = argv[at];

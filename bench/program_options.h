@@ -5,8 +5,11 @@
 #include <string>
 #include <vector>
 
+// The editor that the build made beside the benchmark.
+std::string defaultNupoPath();
+
 struct Options {
-    std::string nupo = NUPO_DEFAULT_PATH;
+    std::string nupo = defaultNupoPath();
     std::string nano = "/usr/bin/nano";
     int rounds = 5;
     std::vector<std::size_t> sizes = {1 << 10, 100 << 10, 1 << 20, 10 << 20};
