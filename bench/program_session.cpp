@@ -116,9 +116,12 @@ bool showsEnding(const std::vector<std::string>& rows, const std::string& ending
     std::vector<std::string> lines = splitLines(ending + "?");
     std::size_t compared = std::min<std::size_t>({10, last, lines.size()});
     for (std::size_t at = 1; at <= compared; ++at) {
+        // Spaces at the end of a row do not show.
         std::string row = rows[last - at];
         row.erase(row.find_last_not_of(' ') + 1);
-        if (row != lines[lines.size() - at]) {
+        std::string line = lines[lines.size() - at];
+        line.erase(line.find_last_not_of(' ') + 1);
+        if (row != line) {
             return false;
         }
     }
