@@ -32,6 +32,10 @@ termios keyModesFrom(termios modes) {
     modes.c_iflag &=
         ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | PARMRK);
     modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
+    // The screen writer ends every row with CR LF itself. With output processing on, the kernel
+    // would handle each newline of a screen on its own (and add a second CR), which makes putting a
+    // large document on the terminal take more than half as long again.
+    modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     modes.c_cc[VMIN] = 1;
     modes.c_cc[VTIME] = 0;
     return modes;
