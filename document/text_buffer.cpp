@@ -1,5 +1,6 @@
 #include "document/text_buffer.h"
 
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -74,15 +75,16 @@ void writeCells(std::ostream& stream, const CharCell* cells, std::int32_t count)
 }  // namespace
 
 std::ostream& print(std::ostream& stream, const TextBuffer& buffer) {
-    std::int32_t runStart = 0;
-    for (std::int32_t index = 0; index < buffer.size; ++index) {
-        if (buffer.cells[index].getChar() == LINE_BREAK) {
-            writeCells(stream, buffer.cells + runStart, index - runStart);
-            stream.put('\n');
-            stream.flush();
-            runStart = index + 1;
-        }
+    // memchr looks for the line breaks many bytes at a time: the whole text is drawn on every key.
+    const CharCell* run = buffer.cells;
+    const CharCell* const end = buffer.cells + buffer.size;
+    while (const void* found = std::memchr(run, LINE_BREAK, static_cast<std::size_t>(end - run))) {
+        const CharCell* lineBreak = static_cast<const CharCell*>(found);
+        writeCells(stream, run, static_cast<std::int32_t>(lineBreak - run));
+        stream.put('\n');
+        stream.flush();
+        run = lineBreak + 1;
     }
-    writeCells(stream, buffer.cells + runStart, buffer.size - runStart);
+    writeCells(stream, run, static_cast<std::int32_t>(end - run));
     return stream;
 }
