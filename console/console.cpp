@@ -100,6 +100,10 @@ int readKey() {
     return readTerminalKey();
 }
 
+bool keyWaiting() {
+    return !memoryConsoleOpen() && real().open && terminalKeyWaiting();
+}
+
 bool readWord(std::string& word) {
     if (memoryConsoleOpen()) {
         return readMemoryWord(word);

@@ -45,6 +45,10 @@ void closeConsole();
 
 // One keystroke, unechoed, without waiting for Enter: 0 to 255, or INPUT_ENDED.
 int readKey();
+// True when readKey has a whole key to give at once, typed ahead or pasted: a screen drawn now
+// would be cleared again before anyone could see it. False on the in-memory console and when
+// keys come from standard input, where every screen is drawn.
+bool keyWaiting();
 
 // One whitespace-delimited word from standard input, in code page 852. Leading whitespace is
 // skipped; the byte that ends the word stays for the next read. Returns false, and leaves `word`

@@ -340,6 +340,25 @@ int readTerminalKey() {
     return state.keysFromTerminal ? keyFromTerminal(state) : keyFromStandardInput(state);
 }
 
+bool terminalKeyWaiting() {
+    TerminalInput& state = input();
+    if (state.secondCode >= 0) {
+        return true;
+    }
+    if (!state.keysFromTerminal || terminalInputEnded()) {
+        return false;
+    }
+    // What the terminal holds in key mode is taken now, as the next readKey would take it.
+    if (state.keyBytes.empty() && inKeyMode() && inputWaiting(state.keyFd)) {
+        if (readInto(state.keyFd, state.keyBytes) <= 0) {
+            return false;
+        }
+        state.lastKeyByte = Clock::now();
+    }
+    const DecodedKey key = decodeKey(state.keyBytes, millisecondsSince(state.lastKeyByte));
+    return key.used > 0 && key.count > 0;
+}
+
 bool readTerminalWord(std::string& word) {
     TerminalInput& state = input();
     if (terminalInputEnded()) {

@@ -14,6 +14,8 @@ void openTerminalInput(int terminalFd);
 void closeTerminalInput();
 
 int readTerminalKey();
+// Whether readTerminalKey would give a key without waiting.
+bool terminalKeyWaiting();
 bool readTerminalWord(std::string& word);
 // No read can give anything again: an input ended for good or an ending signal came.
 bool terminalInputEnded();

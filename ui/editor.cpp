@@ -46,7 +46,12 @@ void runEditor(std::string name, int mode) {
         return;
     }
     for (;;) {
-        showEditor(buffer, name);
+        // A key that is already there (a paste, keys typed ahead) would clear this screen before
+        // anyone saw it, so it is drawn only for the last of them; each key still changes the
+        // text as it comes.
+        if (!keyWaiting()) {
+            showEditor(buffer, name);
+        }
         const int key = readKeyOrEnd(buffer, name);
         if (key == KEY_ESCAPE) {
             if (runFileMenu(buffer, name)) {
