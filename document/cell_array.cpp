@@ -1,6 +1,7 @@
 #include "document/cell_array.h"
 
 #include <malloc.h>
+#include <sys/mman.h>
 
 #include <climits>
 #include <new>
@@ -30,14 +31,67 @@ bool tuneAllocator() {
 
 [[maybe_unused]] const bool allocatorTuned = tuneAllocator();
 
+// Arrays this large come from two blocks of pages that the program keeps. Growing arrays on the
+// heap need three times the document: the new array does not fit in the hole that the array
+// before the last one left, so it goes after the live one. Here each new array goes in the block
+// that the array it replaces is not in, and the pages of both stay mapped from key to key, so a
+// large document costs twice its size and no page faults. A block is made a little larger than
+// asked for, so that typing can go on in it for a while; pages never written are not resident.
+constexpr std::size_t LARGE_ARRAY = 1 << 20;
+
+struct Block {
+    void* start = nullptr;
+    std::size_t capacity = 0;
+    bool used = false;
+};
+
+Block blocks[2];
+
+void* takeBlock(std::size_t bytes) {
+    for (Block& block : blocks) {
+        if (!block.used && block.capacity >= bytes) {
+            block.used = true;
+            return block.start;
+        }
+    }
+    for (Block& block : blocks) {
+        if (block.used) {
+            continue;
+        }
+        if (block.start != nullptr) {
+            munmap(block.start, block.capacity);
+            block = Block{};
+        }
+        const std::size_t capacity = bytes + bytes / 8;
+        void* pages =
+            mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (pages == MAP_FAILED) {
+            return nullptr;
+        }
+        block = Block{pages, capacity, true};
+        return pages;
+    }
+    // A third large array at once: the heap has it.
+    return ::operator new[](bytes, std::nothrow);
+}
+
 }  // namespace
 
 CharCell* allocateCells(std::int32_t count) {
+    const std::size_t bytes = static_cast<std::size_t>(count) * sizeof(CharCell);
     // CharCell is an implicit-lifetime type, so the storage holds cells as soon as it exists.
-    return static_cast<CharCell*>(
-        ::operator new[](static_cast<std::size_t>(count) * sizeof(CharCell), std::nothrow));
+    if (bytes >= LARGE_ARRAY) {
+        return static_cast<CharCell*>(takeBlock(bytes));
+    }
+    return static_cast<CharCell*>(::operator new[](bytes, std::nothrow));
 }
 
 void releaseCells(CharCell* cells) {
+    for (Block& block : blocks) {
+        if (block.used && block.start == cells) {
+            block.used = false;
+            return;
+        }
+    }
     ::operator delete[](cells);
 }
