@@ -19,8 +19,11 @@ constexpr std::string_view HIDE_CURSOR = "\x1b[?25l";
 constexpr std::string_view SHOW_CURSOR = "\x1b[?25h";
 // Held-back bytes past this are written to a file at once, or lose their oldest rows on a
 // terminal, so that memory stays bounded however large a document is printed.
-constexpr std::size_t MOST_HELD_BACK = 4 << 20;
+constexpr std::size_t MOST_HELD_BACK = 2 << 20;
 constexpr std::size_t STREAM_BUFFER_SIZE = 1 << 16;
+// What one hand-on can add past MOST_HELD_BACK before rows are dropped: a stream buffer's worth of
+// bytes, each shown in up to three bytes, with a row end every 80 columns.
+constexpr std::size_t HOLD_SLACK = 4 * STREAM_BUFFER_SIZE;
 
 struct ScreenOutput {
     int fd = -1;
@@ -142,6 +145,11 @@ void openScreenOutput(int fd, bool terminal) {
     screen.writer = ScreenWriter{};
     screen.held.clear();
     screen.shown.clear();
+    // Room for the most that is ever held, made once: a string that doubles its way up to a large
+    // screen leaves every smaller block it outgrew behind in the heap, which glibc keeps. Pages
+    // that are never written take no memory.
+    screen.held.reserve(MOST_HELD_BACK + HOLD_SLACK);
+    screen.shown.reserve(MOST_HELD_BACK + HOLD_SLACK);
     screen.cursorShown = true;
     screen.cursorWanted = true;
     if (screen.savedCout == nullptr) {
