@@ -8,12 +8,10 @@
 
 namespace {
 
-// Built by appending: g++ 12 at -O3 warns falsely (-Wrestrict) on a literal added to a string.
 std::string candidateName(const std::string& base, int number) {
-    std::string candidate = base;
-    candidate.append(".save");
+    std::string candidate = base + ".save";
     if (number > 0) {
-        candidate.append(".").append(std::to_string(number));
+        candidate += "." + std::to_string(number);
     }
     return candidate;
 }
