@@ -4,6 +4,7 @@
 #include <streambuf>
 
 #include "console/console.h"
+#include "console/words.h"
 
 namespace {
 
@@ -30,7 +31,6 @@ struct MemoryConsole {
     std::string keys;
     std::size_t nextKey = 0;
     std::string words;
-    std::size_t nextWordByte = 0;
     bool ended = false;
     MemoryScreen screen;
     std::streambuf* savedCout = nullptr;
@@ -40,10 +40,6 @@ MemoryConsole& memory() {
     // Never destroyed, so that std::cout cannot outlive its buffer at exit.
     static MemoryConsole* console = new MemoryConsole;
     return *console;
-}
-
-bool isWordSpace(unsigned char byte) {
-    return byte == ' ' || (byte >= 9 && byte <= 13);
 }
 
 }  // namespace
@@ -57,7 +53,6 @@ void openMemoryConsole(const std::string& keys, const std::string& words) {
     console.keys = keys;
     console.nextKey = 0;
     console.words = words;
-    console.nextWordByte = 0;
     console.ended = false;
     console.screen.text.clear();
     std::cout.clear();
@@ -101,21 +96,10 @@ int readMemoryKey() {
 bool readMemoryWord(std::string& word) {
     MemoryConsole& console = memory();
     std::cout.flush();
-    const std::string& words = console.words;
-    std::size_t at = console.nextWordByte;
-    while (at < words.size() && isWordSpace(static_cast<unsigned char>(words[at]))) {
-        ++at;
-    }
-    std::size_t end = at;
-    while (end < words.size() && !isWordSpace(static_cast<unsigned char>(words[end]))) {
-        ++end;
-    }
-    console.nextWordByte = end;
-    if (end == at) {
+    if (!takeWord(console.words, true, word)) {
         console.ended = true;
         return false;
     }
-    word.assign(words, at, end - at);
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include "console/key_decoder.h"
 #include "console/terminal_modes.h"
 #include "console/terminal_output.h"
+#include "console/words.h"
 
 namespace {
 
@@ -42,10 +43,6 @@ struct TerminalInput {
 TerminalInput& input() {
     static TerminalInput* state = new TerminalInput;
     return *state;
-}
-
-bool isWordSpace(unsigned char byte) {
-    return byte == ' ' || (byte >= 9 && byte <= 13);
 }
 
 bool isLineEnd(char byte) {
@@ -181,26 +178,6 @@ int keyFromTerminal(TerminalInput& state) {
             state.lastKeyByte = Clock::now();
         }
     }
-}
-
-// Takes a word from the front of `bytes` when one is there in full: followed by whitespace, or
-// by the end of what can come (`atEnd`). Leading whitespace is dropped either way.
-bool takeWord(std::string& bytes, bool atEnd, std::string& word) {
-    std::size_t start = 0;
-    while (start < bytes.size() && isWordSpace(static_cast<unsigned char>(bytes[start]))) {
-        ++start;
-    }
-    bytes.erase(0, start);
-    std::size_t end = 0;
-    while (end < bytes.size() && !isWordSpace(static_cast<unsigned char>(bytes[end]))) {
-        ++end;
-    }
-    if (end == 0 || (end == bytes.size() && !atEnd)) {
-        return false;
-    }
-    word.assign(bytes, 0, end);
-    bytes.erase(0, end);
-    return true;
 }
 
 // Bytes in key mode the terminal has received but nobody has read yet: they were not echoed,
