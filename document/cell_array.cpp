@@ -11,7 +11,9 @@ namespace {
 static_assert(sizeof(CharCell) == 1, "a document file and print take a cell array as bytes");
 
 // Every insert and erase allocates an array of exactly the new size and frees the old one, so a
-// large document asks malloc for an equally large block on every key. Left alone, glibc serves
+// document asks malloc for an equally large block on every key. Arrays of a mebibyte and more come
+// from the kept blocks below; this is for the smaller ones, and for a third large array alive
+// at once, which the heap takes. Left alone, glibc serves
 // blocks above its mmap threshold (which it never raises past 32 MiB) with fresh pages from the
 // kernel and unmaps them on free, and trims the top of the heap beyond 128 KiB: every key then
 // page-faults through the whole array again (some 16,000 faults for 64 MiB), which makes the
