@@ -1,14 +1,9 @@
 // The console on Linux: the real terminal, or standard input and output when there is none, or
 // the in-memory console of the tests.
 //
-// Control sequences sent to the terminal (only when standard output is one):
-//   ESC [ H        cursor to the top-left corner   } together: clearScreen, which leaves one
-//   ESC [ 2 J      erase the screen                } empty screen with no scrollback, as "cls"
-//   ESC [ 3 J      erase the scrollback            } does
-//   ESC [ ? 25 l   hide the cursor, while waiting for a key
-//   ESC [ ? 25 h   show the cursor, while waiting for a word and on the way out
-//   CR LF          a new row: at a newline, and after the 80th column of a row
-// Nothing else: every byte the program writes goes out as a one-column glyph (screen_writer.h).
+// Control sequences go to the terminal only when standard output is one; every one of them is in
+// control_sequences.h. Every byte the program writes goes out as a one-column glyph
+// (screen_writer.h).
 //
 // Sequences understood from the terminal (key_decoder.h), each as KEY_EXTENDED and a code:
 //   ESC [ A, B, C, D and ESC O A, B, C, D     Up 72, Down 80, Right 77, Left 75

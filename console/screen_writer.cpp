@@ -5,11 +5,9 @@
 
 #include "console/code_page.h"
 #include "console/console.h"
+#include "console/control_sequences.h"
 
 namespace {
-
-// The row ends with the carriage return too, whatever the terminal's output modes say.
-constexpr std::string_view NEW_ROW = "\r\n";
 
 // Printable ASCII is its own glyph, one byte in UTF-8.
 bool showsAsItself(char byte) {

@@ -6,10 +6,10 @@
 #include <cerrno>
 #include <csignal>
 
-namespace {
+#include "console/control_sequences.h"
+#include "console/write_all.h"
 
-constexpr char SHOW_CURSOR[] = "\x1b[?25h";
-constexpr char HIDE_CURSOR[] = "\x1b[?25l";
+namespace {
 
 enum Mode : int { AS_FOUND, KEY_MODE, LINE_MODE };
 
@@ -55,20 +55,6 @@ void enter(Mode mode, const termios& modes) {
     }
     setModes(modes);
     currentMode = mode;
-}
-
-void writeAll(int fd, const char* bytes, std::size_t count) {
-    while (count > 0) {
-        const ssize_t written = write(fd, bytes, count);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return;
-        }
-        bytes += written;
-        count -= static_cast<std::size_t>(written);
-    }
 }
 
 }  // namespace
@@ -118,7 +104,7 @@ void restoreTerminalFromSignal() {
         tcsetattr(terminalFd, TCSANOW, &foundModes);
     }
     if (cursorHidden != 0 && cursorOutputFd >= 0) {
-        writeAll(cursorOutputFd, SHOW_CURSOR, sizeof SHOW_CURSOR - 1);
+        writeAll(cursorOutputFd, SHOW_CURSOR.data(), SHOW_CURSOR.size());
     }
     errno = savedErrno;
 }
@@ -129,7 +115,7 @@ void reenterTerminalFromSignal() {
         tcsetattr(terminalFd, TCSANOW, currentMode == KEY_MODE ? &keyModes : &lineModes);
     }
     if (cursorHidden != 0 && cursorOutputFd >= 0) {
-        writeAll(cursorOutputFd, HIDE_CURSOR, sizeof HIDE_CURSOR - 1);
+        writeAll(cursorOutputFd, HIDE_CURSOR.data(), HIDE_CURSOR.size());
     }
     errno = savedErrno;
 }

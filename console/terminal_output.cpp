@@ -1,22 +1,17 @@
 #include "console/terminal_output.h"
 
-#include <poll.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <iostream>
 #include <streambuf>
 #include <string>
 
+#include "console/control_sequences.h"
 #include "console/ending_signals.h"
 #include "console/screen_writer.h"
 #include "console/terminal_modes.h"
+#include "console/write_all.h"
 
 namespace {
 
-constexpr std::string_view CLEAR_SCREEN = "\x1b[H\x1b[2J\x1b[3J";
-constexpr std::string_view HIDE_CURSOR = "\x1b[?25l";
-constexpr std::string_view SHOW_CURSOR = "\x1b[?25h";
 // Held-back bytes past this are written to a file at once, or lose their oldest rows on a
 // terminal, so that memory stays bounded however large a document is printed.
 constexpr std::size_t MOST_HELD_BACK = 2 << 20;
@@ -45,21 +40,15 @@ ScreenOutput& output() {
     return *screen;
 }
 
-// Writes all of `bytes`, through partial writes and interruptions. Gives up when the descriptor
-// fails for good, or a signal asks the program to end while the terminal takes nothing.
+bool endingSignalCame() {
+    return endingSignalNumber() != 0;
+}
+
+// Gives up for good when the descriptor fails, or a signal asks the program to end while the
+// terminal takes nothing.
 void writeFully(ScreenOutput& screen, std::string_view bytes) {
-    while (!bytes.empty() && !screen.broken) {
-        const ssize_t written = write(screen.fd, bytes.data(), bytes.size());
-        if (written > 0) {
-            bytes.remove_prefix(static_cast<std::size_t>(written));
-        } else if (written < 0 && errno == EINTR) {
-            screen.broken = endingSignalNumber() != 0;
-        } else if (written < 0 && errno == EAGAIN) {
-            pollfd writable{screen.fd, POLLOUT, 0};
-            poll(&writable, 1, -1);
-        } else {
-            screen.broken = true;
-        }
+    if (!screen.broken) {
+        screen.broken = !writeAll(screen.fd, bytes.data(), bytes.size(), endingSignalCame);
     }
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <system_error>
 
+#include "console/write_all.h"
 #include "document/cell_code.h"
 #include "document/document_file.h"
 #include "document/file_descriptor.h"
@@ -97,21 +98,6 @@ bool setOwnerAndMode(int fd, const struct stat* existing) {
         }
     }
     return fchmod(fd, existing->st_mode & 07777) == 0;
-}
-
-bool writeAll(int fd, const unsigned char* bytes, std::size_t count) {
-    while (count > 0) {
-        const ssize_t written = write(fd, bytes, count);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        bytes += written;
-        count -= static_cast<std::size_t>(written);
-    }
-    return true;
 }
 
 std::size_t writeHeader(const TextBuffer& buffer, unsigned char* block) {

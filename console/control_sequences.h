@@ -1,0 +1,21 @@
+// Every control sequence that the console sends to a terminal, and nothing else ever is: the bytes
+// the program writes go out as one-column glyphs (screen_writer.h).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Cursor to the top-left corner, erase the screen, erase the scrollback: one empty screen with no
+// scrollback, as "cls" leaves the console.
+constexpr std::string_view CLEAR_SCREEN = "\x1b[H\x1b[2J\x1b[3J";
+// Erase from the cursor to the end of the screen.
+constexpr std::string_view ERASE_BELOW = "\x1b[J";
+// The terminal's own cursor: hidden while waiting for a key, shown for words and on the way out.
+constexpr std::string_view HIDE_CURSOR = "\x1b[?25l";
+constexpr std::string_view SHOW_CURSOR = "\x1b[?25h";
+// A new row: at a newline, and after the 80th column of a row. With the carriage return, whatever
+// the terminal's output modes say.
+constexpr std::string_view NEW_ROW = "\r\n";
+
+// Appends the move of the cursor to `row` and `column` of the window, both counted from 0.
+void appendCursorMove(int row, int column, std::string& terminalBytes);
