@@ -4,5 +4,5 @@ add_executable(document_bench
     document_buffer.cpp
     document_file.cpp
     document_samples.cpp)
-target_link_libraries(document_bench PRIVATE nupo_document benchmark::benchmark
+target_link_libraries(document_bench PRIVATE nupo_document nupo_memory_console benchmark::benchmark
                                              benchmark::benchmark_main)

@@ -1,5 +1,4 @@
-// The console on Linux: the real terminal, or standard input and output when there is none, or
-// the in-memory console of the tests.
+// The console on Linux: the real terminal, or standard input and output when there is none.
 //
 // Control sequences go to the terminal only when standard output is one; every one of them is in
 // control_sequences.h. Every byte the program writes goes out as a one-column glyph
@@ -24,9 +23,7 @@
 
 #include <iostream>
 
-#include "console/code_page.h"
 #include "console/ending_signals.h"
-#include "console/memory_console.h"
 #include "console/terminal_input.h"
 #include "console/terminal_modes.h"
 #include "console/terminal_output.h"
@@ -89,60 +86,29 @@ void closeConsole() {
 }
 
 int readKey() {
-    if (memoryConsoleOpen()) {
-        return readMemoryKey();
-    }
     return readTerminalKey();
 }
 
 bool keyWaiting() {
-    return !memoryConsoleOpen() && real().open && terminalKeyWaiting();
+    return real().open && terminalKeyWaiting();
 }
 
 bool readWord(std::string& word) {
-    if (memoryConsoleOpen()) {
-        return readMemoryWord(word);
-    }
     return readTerminalWord(word);
 }
 
 bool inputEnded() {
-    if (memoryConsoleOpen()) {
-        return memoryInputEnded();
-    }
     return terminalInputEnded();
 }
 
 int endingSignal() {
-    if (memoryConsoleOpen()) {
-        return 0;
-    }
     return endingSignalNumber();
 }
 
 void clearScreen() {
-    if (memoryConsoleOpen() || !real().open) {
+    if (!real().open) {
         std::cout << '\f';
         return;
     }
     clearHeldScreen();
-}
-
-void endLine() {
-    std::cout << '\n';
-    std::cout.flush();
-}
-
-std::string nameForFileSystem(const std::string& name) {
-    std::string converted;
-    return convertNameToUtf8(name, converted) ? converted : name;
-}
-
-bool nameFromFileSystem(const std::string& fileSystemName, std::string& name) {
-    std::string converted;
-    if (!convertNameFromUtf8(fileSystemName, converted)) {
-        return false;
-    }
-    name = std::move(converted);
-    return true;
 }

@@ -8,6 +8,10 @@
 //
 // The screen is std::cout. Everything the program writes there goes through the console, which
 // holds it back until the program waits for a key or a word and then puts it on the terminal.
+//
+// Two libraries implement this header: the terminal console, which the program links, and the
+// in-memory console of the in-process tests (memory_console.h), which keeps the screen in memory
+// and takes keys and words from strings.
 #pragma once
 
 #include <string>
@@ -37,7 +41,8 @@ constexpr int KEY_EXTENDED_SELF = 0xE0;
 // asked the program to end (see endingSignal).
 constexpr int INPUT_ENDED = -1;
 
-// Takes over the terminal (when there is one) and std::cout. Called once, at the start.
+// Takes over the terminal (when there is one) and std::cout. Called once, at the start. (The
+// in-memory console is opened with openMemoryConsole instead; these two do nothing there.)
 void openConsole();
 // Gives the terminal back exactly as openConsole found it, after putting all pending output on
 // it. Safe to call more than once.
@@ -71,12 +76,3 @@ void endLine();
 std::string nameForFileSystem(const std::string& name);
 // False when the UTF-8 name has a character that code page 852 lacks; `name` is then untouched.
 bool nameFromFileSystem(const std::string& fileSystemName, std::string& name);
-
-// An in-memory console for in-process tests: keys come from `keys`, words from `words`, and
-// std::cout is collected in memory, with a form feed (12) for each clearScreen. When a source runs
-// out, its reads end as at the end of input.
-void openMemoryConsole(const std::string& keys, const std::string& words);
-// Everything written since openMemoryConsole or the last call.
-std::string takeMemoryOutput();
-// Gives std::cout back; the next openMemoryConsole starts afresh.
-void closeMemoryConsole();

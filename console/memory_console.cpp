@@ -79,11 +79,11 @@ void closeMemoryConsole() {
     console.words.clear();
 }
 
-bool memoryConsoleOpen() {
-    return memory().open;
-}
+void openConsole() {}
 
-int readMemoryKey() {
+void closeConsole() {}
+
+int readKey() {
     MemoryConsole& console = memory();
     std::cout.flush();
     if (console.nextKey >= console.keys.size()) {
@@ -93,7 +93,7 @@ int readMemoryKey() {
     return static_cast<unsigned char>(console.keys[console.nextKey++]);
 }
 
-bool readMemoryWord(std::string& word) {
+bool readWord(std::string& word) {
     MemoryConsole& console = memory();
     std::cout.flush();
     if (!takeWord(console.words, true, word)) {
@@ -103,6 +103,18 @@ bool readMemoryWord(std::string& word) {
     return true;
 }
 
-bool memoryInputEnded() {
+bool keyWaiting() {
+    return false;
+}
+
+bool inputEnded() {
     return memory().ended;
+}
+
+int endingSignal() {
+    return 0;
+}
+
+void clearScreen() {
+    std::cout << '\f';
 }

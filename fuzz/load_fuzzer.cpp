@@ -12,6 +12,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/memory_console.h"
 #include "document/document_file.h"
 #include "document/text_buffer.h"
 

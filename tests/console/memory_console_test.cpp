@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/memory_console.h"
 
 namespace {
 

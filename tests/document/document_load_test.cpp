@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/memory_console.h"
 #include "document/document_file.h"
 #include "document/text_buffer.h"
 #include "tests/document/document_test_support.h"

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/memory_console.h"
 
 // Every test runs in a fresh empty directory of its own, so documents are plain relative names.
 class ScratchDirectoryTest : public testing::Test {

@@ -1,0 +1,8 @@
+#include <iostream>
+
+#include "console/console.h"
+
+void endLine() {
+    std::cout << '\n';
+    std::cout.flush();
+}
