@@ -1,0 +1,88 @@
+// The command line of the real program in a pseudo-terminal: the usage and the version are
+// answered without taking over the terminal, and every other command line runs the program.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/terminal/terminal_session.h"
+#include "ui_test_support.h"
+
+namespace {
+
+struct AnsweredCase {
+    const char* what;
+    std::string argument;
+    std::vector<std::string> rows;  // the screen's first rows
+};
+
+void PrintTo(const AnsweredCase& testCase, std::ostream* stream) {
+    *stream << testCase.what;
+}
+
+class CommandLineAnswered : public testing::TestWithParam<AnsweredCase> {};
+
+// The answer is the only output: no clearing, no cursor or mode changes, no wait for a key.
+TEST_P(CommandLineAnswered, PrintsOnStandardOutputAndEndsAtOnce) {
+    TerminalSession session({NUPO_PATH, GetParam().argument});
+    ASSERT_TRUE(session.started());
+    ASSERT_TRUE(session.waitForExit()) << session.screenText();
+    EXPECT_EQ(session.exitCode(), 0);
+    const std::vector<std::string>& expected = GetParam().rows;
+    const std::vector<std::string> rows = session.rows();
+    ASSERT_GE(rows.size(), expected.size());
+    EXPECT_EQ(
+        std::vector<std::string>(rows.begin(), rows.begin() + static_cast<long>(expected.size())),
+        expected);
+    EXPECT_EQ(session.output().find('\x1b'), std::string::npos) << session.output();
+    EXPECT_EQ(session.output().find('\f'), std::string::npos);
+    EXPECT_TRUE(sameModes(session.modesAtStart(), session.modesNow()))
+        << describeModes(session.modesAtStart()) << describeModes(session.modesNow());
+    EXPECT_TRUE(session.cursorVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, CommandLineAnswered,
+    testing::Values(
+        AnsweredCase{
+            "Help",
+            "--help",
+            {"Nupo Text 0.2: maly edytor tekstu dla terminala, z kursorem w samym tekscie.", "",
+             "Uzycie: nupo [PLIK]", "        nupo --help | --version"}},
+        AnsweredCase{"Version", "--version", {"Nupo Text 0.2", ""}}),
+    CaseName());
+
+struct RunCase {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::string shown;  // what the program shows first
+};
+
+void PrintTo(const RunCase& testCase, std::ostream* stream) {
+    *stream << testCase.what;
+}
+
+class CommandLineRuns : public ScratchDirectoryTest, public testing::WithParamInterface<RunCase> {};
+
+// A document named "--help" is there; the program starts as usual and waits.
+TEST_P(CommandLineRuns, AsWithAnyOtherArguments) {
+    writeFile("--help", "2 1 x\xba");
+    std::vector<std::string> argv = {NUPO_PATH};
+    argv.insert(argv.end(), GetParam().arguments.begin(), GetParam().arguments.end());
+    SessionOptions options;
+    options.workingDirectory = directory.string();
+    TerminalSession session(argv, options);
+    ASSERT_TRUE(session.started());
+    ASSERT_TRUE(session.waitForText(GetParam().shown)) << session.screenText();
+    EXPECT_FALSE(session.exited());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, CommandLineRuns,
+    testing::Values(RunCase{"ADocumentNamedHelpByItsPath", {"./--help"}, "x\u2551"},
+                    RunCase{
+                        "HelpWithAnotherArgument", {"--help", "--version"}, "Co chcesz zrobic?"},
+                    RunCase{"AnOptionItDoesNotKnow", {"-h"}, "Zla nazwa pliku!"}),
+    CaseName());
+
+}  // namespace
