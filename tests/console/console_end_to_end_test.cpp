@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/named_case.h"
 #include "tests/terminal/terminal_session.h"
 
 namespace {
@@ -124,15 +125,10 @@ TEST(ScreenTest, AHugeScreenKeepsItsLastRowsAndStaysBounded) {
     EXPECT_GT(session.row(23).size(), 80u);
 }
 
-struct KeyCase {
-    const char* name;
+struct KeyCase : NamedCase {
     std::string typed;
     std::string shown;
 };
-
-void PrintTo(const KeyCase& keyCase, std::ostream* stream) {
-    *stream << keyCase.name;
-}
 
 class KeysTest : public ::testing::TestWithParam<KeyCase> {};
 
@@ -160,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "a",
                 "[97]"},
         KeyCase{"Paste", "abc", "[97][98][99]"}, KeyCase{"AltAndAKey", "\x1bx", "[27][120]"}),
-    [](const auto& test) { return std::string(test.param.name); });
+    CaseName());
 
 TEST(KeysTest, ALoneEscapeIsEscapeAfterItsWait) {
     TerminalSession session(driver({"print:ready", "keys:1", "print:next", "keys:1"}));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "tests/support/named_case.h"
 
 namespace {
 
@@ -33,17 +34,12 @@ Decoded decodeAll(std::string bytes, int quietMs) {
 
 constexpr int E0 = KEY_EXTENDED;
 
-struct KeyCase {
-    const char* name;
+struct KeyCase : NamedCase {
     std::string bytes;
     int quietMs;
     std::vector<int> codes;
     std::string waiting;
 };
-
-void PrintTo(const KeyCase& keyCase, std::ostream* stream) {
-    *stream << keyCase.name;
-}
 
 class KeyDecoderTest : public ::testing::TestWithParam<KeyCase> {};
 
@@ -141,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"ASplitCharacterWaits", "a\xc4", 0, {'a'}, "\xc4"},
         KeyCase{"ASplitCharacterAfterTheWaitIsDropped", "\xc4", ESCAPE_WAIT_MS, {}, ""},
         KeyCase{"BrokenUtf8IsDropped", "\xff\xc4x\x80y", 0, {'x', 'y'}, ""}),
-    [](const auto& test) { return std::string(test.param.name); });
+    CaseName());
 
 TEST(TypedTextTest, KeepsTextAndDropsSequences) {
     EXPECT_EQ(bytesOfTypedText("a\u0105 \u00d3\x1b[Db\u20ac\n"),

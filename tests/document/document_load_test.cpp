@@ -51,11 +51,11 @@ class DocumentFileTest : public testing::Test {
 TEST_F(DocumentFileTest, SaveWritesExactlyTheDocumentsBytesOverALongerFile) {
     for (const Example& example : EXAMPLES) {
         const std::string name = directory / "doc.qzn";
-        writeBytes(name, std::string(100, 'z'));
+        writeFile(name, std::string(100, 'z'));
         TextBuffer buffer;
         fill(buffer, example.cells, example.cursor);
         EXPECT_TRUE(save(buffer, name));
-        EXPECT_EQ(readBytes(name), example.file);
+        EXPECT_EQ(readFile(name), example.file);
         EXPECT_EQ(namesIn(directory.path()), std::set<std::string>{"doc.qzn"});
     }
 }
@@ -63,7 +63,7 @@ TEST_F(DocumentFileTest, SaveWritesExactlyTheDocumentsBytesOverALongerFile) {
 TEST_F(DocumentFileTest, LoadReadsExactlyTheDocumentsCells) {
     for (const Example& example : EXAMPLES) {
         const std::string name = directory / "doc.qzn";
-        writeBytes(name, example.file);
+        writeFile(name, example.file);
         TextBuffer buffer;
         EXPECT_TRUE(load(buffer, name));
         EXPECT_EQ(cellsOf(buffer), example.cells);
@@ -88,7 +88,7 @@ TEST_F(DocumentFileTest, EveryByteSurvivesARoundTripButTheTwoCodes) {
     fill(saved, text.substr(0, 100) + MARK + text.substr(100), 100);
     const std::string name = directory / "bytes";
     ASSERT_TRUE(save(saved, name));
-    EXPECT_EQ(readBytes(name).size(), "257 100 "s.size() + 257);
+    EXPECT_EQ(readFile(name).size(), "257 100 "s.size() + 257);
 
     TextBuffer loaded;
     ASSERT_TRUE(load(loaded, name));
@@ -137,7 +137,7 @@ TEST_F(DocumentFileTest, LoadSkipsWhitespaceBeforeNumbersAndCells) {
     };
     for (const std::string& file : files) {
         const std::string name = directory / "spaced";
-        writeBytes(name, file);
+        writeFile(name, file);
         TextBuffer buffer;
         EXPECT_TRUE(load(buffer, name)) << file.substr(0, 40);
         EXPECT_EQ(cellsOf(buffer), "a b\rc" + MARK) << file.substr(0, 40);
@@ -146,21 +146,15 @@ TEST_F(DocumentFileTest, LoadSkipsWhitespaceBeforeNumbersAndCells) {
     EXPECT_EQ(takeMemoryOutput(), "");
 }
 
-struct RefusedCase {
-    const char* label;
+struct RefusedCase : NamedCase {
     std::string file;
 };
-
-// Names the case in test listings instead of dumping its bytes.
-void PrintTo(const RefusedCase& testCase, std::ostream* stream) {
-    *stream << testCase.label;
-}
 
 class RefusedFileTest : public DocumentFileTest, public testing::WithParamInterface<RefusedCase> {};
 
 TEST_P(RefusedFileTest, SaysSoWaitsForOneKeyAndLeavesTheBufferAlone) {
     const std::string name = directory / "bad";
-    writeBytes(name, GetParam().file);
+    writeFile(name, GetParam().file);
     TextBuffer buffer;
     fill(buffer, "ab" + MARK + "c", 2);
     const CharCell* const cells = buffer.cells;
@@ -195,15 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedCase{"whitespace cells with a byte more", "6 5 a\tb\n" + MARK + "xy"},
                     RefusedCase{"mark not at the cursor", "3 0 ab" + MARK},
                     RefusedCase{"mark missing", "2 1 ab"}),
-    [](const testing::TestParamInfo<RefusedCase>& param) {
-        std::string name;
-        for (const char* letter = param.param.label; *letter != '\0'; ++letter) {
-            if (*letter != ' ') {
-                name.push_back(*letter);
-            }
-        }
-        return name;
-    });
+    CaseName());
 
 TEST_F(DocumentFileTest, NamesThatAreNoFileAreRefusedAsNames) {
     std::filesystem::create_directory(directory / "folder");

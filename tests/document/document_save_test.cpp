@@ -51,24 +51,18 @@ class SaveTest : public testing::Test {
     TextBuffer buffer;
 };
 
-struct FailedSave {
-    const char* label;
+struct FailedSave : NamedCase {
     // Prepares the directory and gives the name to save to.
     std::function<std::string(const ScratchDirectory&)> prepare;
     rlim_t fileSizeLimit;
     bool saveAsNew;
 };
 
-// Names the case in test listings instead of dumping its bytes.
-void PrintTo(const FailedSave& testCase, std::ostream* stream) {
-    *stream << testCase.label;
-}
-
 class FailedSaveTest : public SaveTest, public testing::WithParamInterface<FailedSave> {};
 
 // Every failure returns false, leaves the old file exactly as it was and nothing behind.
 TEST_P(FailedSaveTest, ReturnsFalseAndChangesNothingOnDisk) {
-    writeBytes(directory / "old.qzn", OLD_FILE);
+    writeFile(directory / "old.qzn", OLD_FILE);
     const std::string name = GetParam().prepare(directory);
     const std::set<std::string> before = namesIn(directory.path());
     // Larger than the limit, and than the blocks that save writes in.
@@ -84,7 +78,7 @@ TEST_P(FailedSaveTest, ReturnsFalseAndChangesNothingOnDisk) {
     }
     EXPECT_FALSE(saved);
     EXPECT_EQ(namesIn(directory.path()), before);
-    EXPECT_EQ(readBytes(directory / "old.qzn"), OLD_FILE);
+    EXPECT_EQ(readFile(directory / "old.qzn"), OLD_FILE);
 }
 
 std::string oldFile(const ScratchDirectory& directory) {
@@ -95,7 +89,7 @@ std::string missingDirectory(const ScratchDirectory& directory) {
 }
 std::string aDirectory(const ScratchDirectory& directory) {
     fs::create_directory(directory / "folder");
-    writeBytes(directory / "folder/inside", "x");
+    writeFile(directory / "folder/inside", "x");
     return directory / "folder";
 }
 std::string linkToOldFile(const ScratchDirectory& directory) {
@@ -136,21 +130,20 @@ INSTANTIATE_TEST_SUITE_P(
                     FailedSave{"NewFileWriteFailsPartWay",
                                [](const ScratchDirectory& d) { return d / "recovery"; }, 64 * 1024,
                                true}),
-    [](const testing::TestParamInfo<FailedSave>& param) { return param.param.label; });
+    CaseName());
 
 TEST_F(SaveTest, SaveAsNewFileWritesTheSameBytesAsSave) {
     ASSERT_TRUE(save(buffer, directory / "saved"));
     ASSERT_TRUE(saveAsNewFile(buffer, directory / "recovery"));
-    EXPECT_EQ(readBytes(directory / "recovery"),
+    EXPECT_EQ(readFile(directory / "recovery"),
               "9 8 new\xC7"
               "text" +
                   MARK);
-    EXPECT_EQ(readBytes(directory / "recovery"), readBytes(directory / "saved"));
+    EXPECT_EQ(readFile(directory / "recovery"), readFile(directory / "saved"));
     EXPECT_EQ(namesIn(directory.path()), (std::set<std::string>{"recovery", "saved"}));
 }
 
-struct LinkCase {
-    const char* label;
+struct LinkCase : NamedCase {
     // Links made before the save, each a name and what it points to.
     std::vector<std::pair<std::string, std::string>> links;
     std::string savedName;
@@ -158,18 +151,13 @@ struct LinkCase {
     bool fileExists;
 };
 
-// Names the case in test listings instead of dumping its bytes.
-void PrintTo(const LinkCase& testCase, std::ostream* stream) {
-    *stream << testCase.label;
-}
-
 class SymbolicLinkTest : public SaveTest, public testing::WithParamInterface<LinkCase> {};
 
 TEST_P(SymbolicLinkTest, KeepsTheLinksAndReplacesTheFileTheyPointTo) {
     const LinkCase& linkCase = GetParam();
     fs::create_directory(directory / "sub");
     if (linkCase.fileExists) {
-        writeBytes(directory / linkCase.fileThatIsWritten, OLD_FILE);
+        writeFile(directory / linkCase.fileThatIsWritten, OLD_FILE);
     }
     for (const auto& [name, target] : linkCase.links) {
         const std::string resolvedTarget =
@@ -177,7 +165,7 @@ TEST_P(SymbolicLinkTest, KeepsTheLinksAndReplacesTheFileTheyPointTo) {
         fs::create_symlink(resolvedTarget, directory / name);
     }
     ASSERT_TRUE(save(buffer, directory / linkCase.savedName));
-    EXPECT_EQ(readBytes(directory / linkCase.fileThatIsWritten),
+    EXPECT_EQ(readFile(directory / linkCase.fileThatIsWritten),
               "9 8 new\xC7"
               "text" +
                   MARK);
@@ -201,17 +189,17 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{
             "Chain", {{"first", "sub/second"}, {"sub/second", "../doc"}}, "first", "doc", true},
         LinkCase{"Dangling", {{"link", "sub/new"}}, "link", "sub/new", false}),
-    [](const testing::TestParamInfo<LinkCase>& param) { return param.param.label; });
+    CaseName());
 
 class PermissionTest : public SaveTest, public testing::WithParamInterface<fs::perms> {};
 
 TEST_P(PermissionTest, AnExistingFileKeepsItsPermissionBits) {
     const std::string name = directory / "doc";
-    writeBytes(name, OLD_FILE);
+    writeFile(name, OLD_FILE);
     fs::permissions(name, GetParam());
     ASSERT_TRUE(save(buffer, name));
     EXPECT_EQ(fs::status(name).permissions(), GetParam());
-    EXPECT_EQ(readBytes(name),
+    EXPECT_EQ(readFile(name),
               "9 8 new\xC7"
               "text" +
                   MARK);

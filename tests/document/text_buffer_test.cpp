@@ -55,19 +55,13 @@ struct Step {
     unsigned char byte;
 };
 
-struct EditCase {
-    const char* label;
+struct EditCase : NamedCase {
     std::string cells;
     std::int32_t cursor;
     std::vector<Step> steps;
     std::string expectedCells;
     std::int32_t expectedCursor;
 };
-
-// Names the case in test listings instead of dumping its bytes.
-void PrintTo(const EditCase& testCase, std::ostream* stream) {
-    *stream << testCase.label;
-}
 
 void apply(TextBuffer& buffer, const Step& step) {
     switch (step.operation) {
@@ -89,17 +83,6 @@ constexpr Step insertStep(unsigned char byte) {
 }
 constexpr Step moveStep(unsigned char byte) {
     return {Operation::move, byte};
-}
-
-// A readable test name made of the label's letters and digits.
-std::string testName(const char* label) {
-    std::string name;
-    for (const char* letter = label; *letter != '\0'; ++letter) {
-        if (std::isalnum(static_cast<unsigned char>(*letter))) {
-            name.push_back(*letter);
-        }
-    }
-    return name;
 }
 
 class TextBufferEdgeTest : public testing::TestWithParam<EditCase> {};
@@ -162,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {insertStep(CURSOR_MARK), moveStep('L'), moveStep('P'), ERASE},
                  "x" + MARK + "y",
                  1}),
-    [](const testing::TestParamInfo<EditCase>& param) { return testName(param.param.label); });
+    CaseName());
 
 TEST(TextBufferTest, InsertAtTheLargestSizeLeavesTheBufferAsItWas) {
     TextBuffer buffer;

@@ -28,8 +28,7 @@ std::vector<std::string> screensOf(const std::string& output) {
     return screens;
 }
 
-struct KeyCase {
-    const char* what;
+struct KeyCase : NamedCase {
     std::string keys;
     // The editor's screens: one at the start and one after every key, a key of two codes
     // counting once.
@@ -37,11 +36,6 @@ struct KeyCase {
     // The text on the last of them, as the console shows it.
     std::string text;
 };
-
-// Names the case in test listings instead of dumping its bytes.
-void PrintTo(const KeyCase& testCase, std::ostream* stream) {
-    *stream << testCase.what;
-}
 
 class EditorKeys : public ScratchDirectoryTest, public testing::WithParamInterface<KeyCase> {};
 
@@ -111,16 +105,10 @@ TEST_F(Editor, EveryModeButOpenStartsEmpty) {
     EXPECT_EQ(screensOf(output).at(0), screen::editor("a.qzn", MARK));
 }
 
-struct OpenFailure {
-    const char* what;
+struct OpenFailure : NamedCase {
     std::string content;  // empty: no file at all
     std::string message;
 };
-
-// Names the case in test listings instead of dumping its bytes.
-void PrintTo(const OpenFailure& testCase, std::ostream* stream) {
-    *stream << testCase.what;
-}
 
 class EditorOpenFailure : public ScratchDirectoryTest,
                           public testing::WithParamInterface<OpenFailure> {};

@@ -121,16 +121,10 @@ TEST_F(EndToEnd, ANewDocumentIsTypedSavedAndOpenedAgainWithTheMarkInPlace) {
     }
 }
 
-struct RefusedOpen {
-    const char* what;
+struct RefusedOpen : NamedCase {
     std::string content;  // of "dokument.qzn"; empty: no such file
     std::string message;
 };
-
-// Names the case in test listings instead of dumping its bytes.
-void PrintTo(const RefusedOpen& testCase, std::ostream* stream) {
-    *stream << testCase.what;
-}
 
 class EndToEndRefusedOpen : public EndToEnd, public testing::WithParamInterface<RefusedOpen> {};
 

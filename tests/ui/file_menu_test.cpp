@@ -16,18 +16,12 @@ const std::string SAVED = "3 2 ab\xba";
 // What the file held before the menu ran; a case that does not save leaves it.
 const std::string BEFORE = "1 0 \xba";
 
-struct AnswerCase {
-    const char* what;
+struct AnswerCase : NamedCase {
     std::string words;
     bool ends;  // the menu's result
     bool saves;
     std::string output;
 };
-
-// Names the case in test listings instead of dumping its bytes.
-void PrintTo(const AnswerCase& testCase, std::ostream* stream) {
-    *stream << testCase.what;
-}
 
 class FileMenuAnswers : public ScratchDirectoryTest,
                         public testing::WithParamInterface<AnswerCase> {};
@@ -85,17 +79,11 @@ TEST_F(FileMenu, GreetsWithTheWholeNameAsItIsWithNoExtensionAdded) {
     EXPECT_EQ(readFile(name), "1 0 \xba");
 }
 
-struct FailedSave {
-    const char* what;
+struct FailedSave : NamedCase {
     std::string words;
     bool ends;
     std::string output;
 };
-
-// Names the case in test listings instead of dumping its bytes.
-void PrintTo(const FailedSave& testCase, std::ostream* stream) {
-    *stream << testCase.what;
-}
 
 class FileMenuFailedSave : public ScratchDirectoryTest,
                            public testing::WithParamInterface<FailedSave> {};

@@ -10,19 +10,13 @@
 
 namespace {
 
-struct EndCase {
-    const char* what;
+struct EndCase : NamedCase {
     std::vector<std::string> arguments;
     std::string keys;
     std::string words;
     std::string recoveryName;  // empty: no document was open, nothing is said
     std::string recovered;
 };
-
-// Names the case in test listings instead of dumping its bytes.
-void PrintTo(const EndCase& testCase, std::ostream* stream) {
-    *stream << testCase.what;
-}
 
 class InputEndDeathTest : public ScratchDirectoryTest,
                           public testing::WithParamInterface<EndCase> {};

@@ -20,18 +20,12 @@ std::string emptyRunOf(const std::string& name) {
     return screen::editor(name, MARK) + screen::fileMenu(name) + QUESTION;
 }
 
-struct ProgramCase {
-    const char* what;
+struct ProgramCase : NamedCase {
     std::vector<std::string> arguments;  // after the program's own name
     std::string keys;
     std::string words;
     std::string output;
 };
-
-// Names the case in test listings instead of dumping its bytes.
-void PrintTo(const ProgramCase& testCase, std::ostream* stream) {
-    *stream << testCase.what;
-}
 
 class Program : public ScratchDirectoryTest, public testing::WithParamInterface<ProgramCase> {
   protected:

@@ -11,18 +11,12 @@ namespace {
 const std::string OLD = "1 0 \xba";
 const std::string DOCUMENT = "3 2 ab\xba";
 
-struct RecoveryCase {
-    const char* what;
+struct RecoveryCase : NamedCase {
     std::string name;
     std::vector<std::string> existing;  // files holding OLD; a trailing slash makes a directory
     std::string recoveryName;
     std::string onDisk;  // the recovery file's name in the file system
 };
-
-// Names the case in test listings instead of dumping its bytes.
-void PrintTo(const RecoveryCase& testCase, std::ostream* stream) {
-    *stream << testCase.what;
-}
 
 class RecoveryFile : public ScratchDirectoryTest,
                      public testing::WithParamInterface<RecoveryCase> {};

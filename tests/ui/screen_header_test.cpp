@@ -23,16 +23,11 @@ std::string nameOf(std::size_t length) {
     return name;
 }
 
-struct BannerCase {
+struct BannerCase : NamedCase {
     std::size_t length;
     // The rows between the two rules.
     std::string middle;
 };
-
-// Names the case in test listings instead of dumping its bytes.
-void PrintTo(const BannerCase& testCase, std::ostream* stream) {
-    *stream << "a name of " << testCase.length << " bytes";
-}
 
 class ShowFileBanner : public testing::TestWithParam<BannerCase> {};
 
@@ -46,15 +41,14 @@ const std::string NAME_160 = nameOf(160);
 
 INSTANTIATE_TEST_SUITE_P(
     NameLengths, ShowFileBanner,
-    testing::Values(BannerCase{0, std::string(40, ' ') + "\n"},
-                    BannerCase{5, std::string(37, ' ') + "abcde\n"},
-                    BannerCase{78, " " + nameOf(78) + "\n"}, BannerCase{79, nameOf(79) + "\n"},
+    testing::Values(BannerCase{"Length0", 0, std::string(40, ' ') + "\n"},
+                    BannerCase{"Length5", 5, std::string(37, ' ') + "abcde\n"},
+                    BannerCase{"Length78", 78, " " + nameOf(78) + "\n"},
+                    BannerCase{"Length79", 79, nameOf(79) + "\n"},
                     // The second row holds no byte of the name but is still a full row.
-                    BannerCase{80, nameOf(80) + std::string(80, ' ')},
-                    BannerCase{81, nameOf(81) + std::string(79, ' ')},
-                    BannerCase{160, NAME_160 + std::string(80, ' ')}),
-    [](const testing::TestParamInfo<BannerCase>& tested) {
-        return "Length" + std::to_string(tested.param.length);
-    });
+                    BannerCase{"Length80", 80, nameOf(80) + std::string(80, ' ')},
+                    BannerCase{"Length81", 81, nameOf(81) + std::string(79, ' ')},
+                    BannerCase{"Length160", 160, NAME_160 + std::string(80, ' ')}),
+    CaseName());
 
 }  // namespace

@@ -17,19 +17,13 @@
 
 namespace {
 
-struct ScriptCase {
-    const char* what;
+struct ScriptCase : NamedCase {
     std::string input;
     int status;
     std::string errors;  // standard error, all of it
     std::string file;    // the file the run leaves, and its bytes
     std::string bytes;
 };
-
-// Names the case in test listings instead of dumping its bytes.
-void PrintTo(const ScriptCase& testCase, std::ostream* stream) {
-    *stream << testCase.what;
-}
 
 class Script : public ScratchDirectoryTest, public testing::WithParamInterface<ScriptCase> {
   protected:

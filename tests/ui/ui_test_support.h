@@ -1,49 +1,16 @@
-// What the in-process tests of the screens share: a scratch directory to run in, the screens'
-// bytes as the in-memory console records them (a form feed for each clearing), and a run of a
-// screen on scripted keys and words.
+// What the in-process tests of the screens share: the screens' bytes as the in-memory console
+// records them (a form feed for each clearing), and a run of a screen on scripted keys and words;
+// with the scratch directory to run in, whole files and named cases.
 #pragma once
 
-#include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
-#include <vector>
 
 #include "console/console.h"
 #include "console/memory_console.h"
-
-// Every test runs in a fresh empty directory of its own, so documents are plain relative names.
-class ScratchDirectoryTest : public testing::Test {
-  protected:
-    void SetUp() override {
-        previous = std::filesystem::current_path();
-        std::string pattern = (std::filesystem::temp_directory_path() / "nupo-ui-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        directory = pattern;
-        std::filesystem::current_path(directory);
-    }
-    void TearDown() override {
-        std::filesystem::current_path(previous);
-        std::filesystem::remove_all(directory);
-    }
-
-    std::filesystem::path previous;
-    std::filesystem::path directory;
-};
-
-inline std::string readFile(const std::string& name) {
-    std::ifstream file(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-inline void writeFile(const std::string& name, const std::string& bytes) {
-    std::ofstream(name, std::ios::binary) << bytes;
-}
+#include "tests/support/named_case.h"
+#include "tests/support/scratch_fixture.h"
+#include "tests/support/whole_file.h"
 
 // Runs `screen` on the in-memory console and gives back everything it wrote.
 inline std::string runScripted(const std::string& keys, const std::string& words,
@@ -54,14 +21,6 @@ inline std::string runScripted(const std::string& keys, const std::string& words
     closeMemoryConsole();
     return output;
 }
-
-// Names a case of a parameterized test by its `what`.
-struct CaseName {
-    template <class Case>
-    std::string operator()(const testing::TestParamInfo<Case>& tested) const {
-        return tested.param.what;
-    }
-};
 
 // The screens, as the console records them.
 namespace screen {
