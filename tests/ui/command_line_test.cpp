@@ -10,15 +10,10 @@
 
 namespace {
 
-struct AnsweredCase {
-    const char* what;
+struct AnsweredCase : NamedCase {
     std::string argument;
     std::vector<std::string> rows;  // the screen's first rows
 };
-
-void PrintTo(const AnsweredCase& testCase, std::ostream* stream) {
-    *stream << testCase.what;
-}
 
 class CommandLineAnswered : public testing::TestWithParam<AnsweredCase> {};
 
@@ -52,15 +47,10 @@ INSTANTIATE_TEST_SUITE_P(
         AnsweredCase{"Version", "--version", {"Nupo Text 0.2", ""}}),
     CaseName());
 
-struct RunCase {
-    const char* what;
+struct RunCase : NamedCase {
     std::vector<std::string> arguments;
     std::string shown;  // what the program shows first
 };
-
-void PrintTo(const RunCase& testCase, std::ostream* stream) {
-    *stream << testCase.what;
-}
 
 class CommandLineRuns : public ScratchDirectoryTest, public testing::WithParamInterface<RunCase> {};
 
