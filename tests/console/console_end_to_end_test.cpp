@@ -2,20 +2,15 @@
 // read through libvterm.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <algorithm>
-
 #include <csignal>
-#include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/support/named_case.h"
+#include "tests/support/run_without_terminal.h"
+#include "tests/support/scratch_directory.h"
+#include "tests/support/whole_file.h"
 #include "tests/terminal/terminal_session.h"
 
 namespace {
@@ -25,11 +20,6 @@ const std::string RULE(80, '-');
 std::vector<std::string> driver(std::vector<std::string> commands) {
     commands.insert(commands.begin(), CONSOLE_DRIVER);
     return commands;
-}
-
-// A file of this test process's own: other builds may run these tests at the same time.
-std::string privateFile(const std::string& name) {
-    return testing::TempDir() + "console_" + name + "_" + std::to_string(getpid());
 }
 
 SessionOptions ofWidth(int columns) {
@@ -210,11 +200,9 @@ TEST(WordsTest, ATypedWordIsEchoedAndConvertedAndBackspaceEdits) {
 }
 
 TEST(WordsTest, KeysComeFromTheTerminalWhenStandardInputIsAFile) {
-    const std::string file = privateFile("words");
-    FILE* words = std::fopen(file.c_str(), "w");
-    ASSERT_NE(words, nullptr);
-    std::fputs("  first\xa5 second", words);
-    std::fclose(words);
+    const ScratchDirectory directory;
+    const std::string file = directory / "words";
+    writeFile(file, "  first\xa5 second");
     SessionOptions options;
     options.standardInputFile = file;
     TerminalSession session(driver({"words:1", "keys:1", "words:2"}), options);
@@ -225,7 +213,6 @@ TEST(WordsTest, KeysComeFromTheTerminalWhenStandardInputIsAFile) {
     EXPECT_NE(session.screenText().find("w:7365636f6e64"), std::string::npos);
     ASSERT_TRUE(session.waitForExit());
     EXPECT_EQ(session.exitCode(), 3);
-    std::remove(file.c_str());
 }
 
 TEST(WordsTest, CtrlDEndsOneAnswerOnly) {
@@ -239,44 +226,18 @@ TEST(WordsTest, CtrlDEndsOneAnswerOnly) {
     ASSERT_TRUE(session.waitForText("w:6364")) << session.screenText();
 }
 
-std::string contentsOf(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream contents;
-    contents << file.rdbuf();
-    return contents.str();
-}
-
 // With no terminal at all (a new session, files for input and output) keys are the bytes of
 // standard input after the words, and output is the program's bytes exactly.
 TEST(NoTerminalTest, KeysAndWordsShareStandardInputAndOutputPassesUnchanged) {
-    const std::string input = privateFile("script");
-    const std::string output = privateFile("screens");
-    std::ofstream(input, std::ios::binary) << "3\n\x1b[Dab 0";
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 0, input.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&files, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-    std::vector<std::string> arguments =
-        driver({"words:1", "keys:3", "words:1", "clear", "print:\\x1b\\xba", "keys:1", "words:1",
-                "keys:1"});
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    ASSERT_EQ(posix_spawn(&child, argv[0], &files, &attributes, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&files);
-    posix_spawnattr_destroy(&attributes);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
-    EXPECT_EQ(contentsOf(output), "w:33\n[10][27][91]\nw:446162\n\f\x1b\xba[32]\nw:30\nended 0\n");
-    std::remove(input.c_str());
-    std::remove(output.c_str());
+    const ScratchDirectory directory;
+    const std::string input = directory / "script";
+    const std::string output = directory / "screens";
+    writeFile(input, "3\n\x1b[Dab 0");
+    EXPECT_EQ(runWithoutTerminal(driver({"words:1", "keys:3", "words:1", "clear",
+                                         "print:\\x1b\\xba", "keys:1", "words:1", "keys:1"}),
+                                 {input, output, ""}),
+              3);
+    EXPECT_EQ(readFile(output), "w:33\n[10][27][91]\nw:446162\n\f\x1b\xba[32]\nw:30\nended 0\n");
 }
 
 class ModesTest : public ::testing::TestWithParam<int> {};

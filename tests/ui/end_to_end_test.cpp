@@ -4,10 +4,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/terminal/terminal_session.h"
@@ -52,21 +50,6 @@ class EndToEnd : public ScratchDirectoryTest {
         answer(session, "Czy chcesz zapisac? (T/N):", "n");
         answer(session, "Witaj w Nupo Text 0.2!", "0");
         expectCleanEnd(session, 0);
-    }
-
-    // A user types on once the screen has changed; a key and the next answer sent in one piece
-    // would test the console's type-ahead, not the menus.
-    static bool waitForTextGone(TerminalSession& session, const std::string& text) {
-        const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(SESSION_TIMEOUT_MS);
-        while (session.screenText().find(text) != std::string::npos) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            session.pump();
-        }
-        return true;
     }
 
     static void expectCleanEnd(TerminalSession& session, int status) {
@@ -142,7 +125,9 @@ TEST_P(EndToEndRefusedOpen, TellsWhyAndComesBackToTheMenu) {
     EXPECT_EQ(session->row(9), "Podaj nazwe pliku: dokument");
     EXPECT_EQ(session->row(10), GetParam().message);
     session->send("k");
-    ASSERT_TRUE(waitForTextGone(*session, GetParam().message)) << session->screenText();
+    // A user types on once the screen has changed; a key and the next answer sent in one piece
+    // would test the console's type-ahead, not the menus.
+    ASSERT_TRUE(session->waitForTextGone(GetParam().message)) << session->screenText();
     EXPECT_EQ(session->row(4), "Witaj w Nupo Text 0.2! Co chcesz zrobic?");
     EXPECT_EQ(session->row(8), "");
     session->send("0" + ENTER);
@@ -166,7 +151,7 @@ TEST_F(EndToEnd, ASaveIntoAMissingDirectoryIsToldAndTheTextStays) {
     answer(*session, "Witam w MENU pliku brak/a.qzn!", "1");
     ASSERT_TRUE(session->waitForText("Nie udalo sie zapisac pliku!")) << session->screenText();
     session->send("k");
-    ASSERT_TRUE(waitForTextGone(*session, "Nie udalo sie zapisac pliku!")) << session->screenText();
+    ASSERT_TRUE(session->waitForTextGone("Nie udalo sie zapisac pliku!")) << session->screenText();
     answer(*session, "Witam w MENU pliku brak/a.qzn!", "2");
     ASSERT_TRUE(session->waitForText("abc║")) << session->screenText();
     leave(*session);
@@ -243,7 +228,7 @@ TEST_F(EndToEndInputEnd, ACtrlDAtAPromptIsOnlyAnEmptyAnswer) {
     session->send("\x04");
     ASSERT_TRUE(session->waitForText("Zla odpowiedz!")) << session->screenText();
     session->send("k");
-    ASSERT_TRUE(waitForTextGone(*session, "Zla odpowiedz!")) << session->screenText();
+    ASSERT_TRUE(session->waitForTextGone("Zla odpowiedz!")) << session->screenText();
     session->send("0" + ENTER);
     expectCleanEnd(*session, 0);
 }
