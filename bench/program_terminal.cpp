@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+
+#include "tests/terminal/pseudo_terminal.h"
 
 namespace {
 
@@ -39,20 +40,16 @@ namespace {
 
 bool startSession(Session& session, const std::vector<std::string>& command,
                   const std::string& directory) {
-    winsize size{};
-    size.ws_row = TERMINAL_ROWS;
-    size.ws_col = TERMINAL_COLUMNS;
-    int master = -1;
-    pid_t pid = forkpty(&master, nullptr, nullptr, &size);
-    if (pid < 0) {
+    TerminalChild child;
+    if (!startOnTerminal(child, TERMINAL_COLUMNS, TERMINAL_ROWS,
+                         [&] { execInChild(command, directory); })) {
         return false;
     }
-    if (pid == 0) {
-        execInChild(command, directory);
-    }
-    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-    session.pid = pid;
-    session.master = master;
+    // The program's end then shows on the master side as the end of its output.
+    close(child.slave);
+    fcntl(child.master, F_SETFL, fcntl(child.master, F_GETFL) | O_NONBLOCK);
+    session.pid = child.pid;
+    session.master = child.master;
     return true;
 }
 

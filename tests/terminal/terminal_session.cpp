@@ -2,10 +2,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <utmp.h>
 #include <vterm.h>
 
 #include <cerrno>
@@ -14,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "tests/terminal/pseudo_terminal.h"
 
 struct Emulator {
     VTerm* terminal = nullptr;
@@ -135,33 +135,15 @@ TerminalSession::TerminalSession(const std::vector<std::string>& argv, SessionOp
     emulator->screen = vterm_obtain_screen(emulator->terminal);
     vterm_screen_set_callbacks(emulator->screen, &SCREEN_CALLBACKS, emulator);
     vterm_screen_reset(emulator->screen, 1);
-    if (argv.empty()) {
+    TerminalChild started;
+    if (argv.empty() ||
+        !startOnTerminal(started, width, height, [&] { runChild(argv, options); })) {
         return;
     }
-    winsize size{};
-    size.ws_row = static_cast<unsigned short>(height);
-    size.ws_col = static_cast<unsigned short>(width);
-    // The modes are read before the program runs: it may change them at once.
-    if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
-        master = slave = -1;
-        return;
-    }
-    fcntl(master, F_SETFD, FD_CLOEXEC);
-    fcntl(slave, F_SETFD, FD_CLOEXEC);
-    tcgetattr(slave, &startModes);
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(master);
-        // A new session with the terminal as its controlling terminal and standard streams.
-        if (login_tty(slave) != 0) {
-            _exit(127);
-        }
-        runChild(argv, options);
-    }
-    if (pid > 0) {
-        child = pid;
-    }
+    child = started.pid;
+    master = started.master;
+    slave = started.slave;
+    startModes = started.startModes;
 }
 
 TerminalSession::~TerminalSession() {
