@@ -22,7 +22,7 @@ void measureEdit(benchmark::State& state, Edit edit) {
     int edits = 0;
     for (auto _ : state) {
         edit(buffer);
-        benchmark::DoNotOptimize(buffer.cells);
+        benchmark::DoNotOptimize(buffer.cells.get());
         if (++edits == EDITS_PER_REFILL) {
             state.PauseTiming();
             fillWithProse(buffer, size);

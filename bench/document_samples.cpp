@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 #include "document/cell_array.h"
 
@@ -11,19 +12,17 @@ void fillWithProse(TextBuffer& buffer, std::int64_t size) {
         "\rkto cie stracil. Dzis pieknosc twa w calej ozdobie widze i opisuje, bo tesknie po tobie."
         "\r";
     const auto count = static_cast<std::int32_t>(size);
-    CharCell* cells = allocateCells(count);
-    if (cells == nullptr) {
+    OwnedCells cells(allocateCells(count));
+    if (!cells) {
         std::abort();
     }
-    for (std::int32_t index = 0; index < count; ++index) {
-        cells[index].setChar(
-            static_cast<unsigned char>(prose[static_cast<std::size_t>(index) % prose.size()]));
+    for (std::size_t index = 0; index < static_cast<std::size_t>(count); ++index) {
+        cells[index].setChar(static_cast<unsigned char>(prose[index % prose.size()]));
     }
-    releaseCells(buffer.cells);
-    buffer.cells = cells;
+    buffer.cells = std::move(cells);
     buffer.size = count;
     buffer.cursor = count / 2;
-    buffer.cells[buffer.cursor].setChar(CURSOR_MARK);
+    buffer.cells.get()[buffer.cursor].setChar(CURSOR_MARK);
 }
 
 std::string benchmarkDirectory() {

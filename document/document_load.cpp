@@ -12,6 +12,7 @@
 #include <iostream>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "console/console.h"
 #include "document/cell_array.h"
@@ -229,8 +230,7 @@ bool load(TextBuffer& buffer, const std::string& name) {
         case Outcome::loaded:
             break;
     }
-    releaseCells(buffer.cells);
-    buffer.cells = cells.release();
+    buffer.cells = std::move(cells);
     buffer.size = size;
     buffer.cursor = cursor;
     return true;

@@ -119,7 +119,7 @@ bool writeDocument(int fd, const TextBuffer& buffer) {
     const std::size_t size = static_cast<std::size_t>(buffer.size);
     while (cell < size) {
         const std::size_t count = std::min(size - cell, WRITE_BLOCK - filled);
-        encodeCells(buffer.cells + cell, count, block.get() + filled);
+        encodeCells(buffer.cells.get() + cell, count, block.get() + filled);
         cell += count;
         filled += count;
         if (!writeAll(fd, block.get(), filled)) {

@@ -3,33 +3,31 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <utility>
 
 #include "document/cell_array.h"
 
-TextBuffer::TextBuffer()
-    // The one allocation that may throw: with not even one byte to be had there is no document
-    // to edit, and std::bad_alloc ends the program as any other allocation failure at start-up.
-    : cells(static_cast<CharCell*>(::operator new[](sizeof(CharCell)))), size(1), cursor(0) {
-    cells[0] = CharCell(CURSOR_MARK);
-}
-
-TextBuffer::~TextBuffer() {
-    releaseCells(cells);
+TextBuffer::TextBuffer() : cells(allocateCells(1)), size(1), cursor(0) {
+    if (!cells) {
+        // With not even one cell to be had there is no document to edit: this ends the program
+        // as any other allocation failure at start-up does.
+        throw std::bad_alloc();
+    }
+    cells.get()[0] = CharCell(CURSOR_MARK);
 }
 
 void TextBuffer::insert(unsigned char byte) {
     if (size == std::numeric_limits<std::int32_t>::max()) {
         return;
     }
-    CharCell* grown = allocateCells(size + 1);
-    if (grown == nullptr) {
+    OwnedCells grown(allocateCells(size + 1));
+    if (!grown) {
         return;
     }
-    copyCells(grown, cells, cursor);
-    grown[cursor] = CharCell(byte);
-    copyCells(grown + cursor + 1, cells + cursor, size - cursor);
-    releaseCells(cells);
-    cells = grown;
+    copyCells(grown.get(), cells.get(), cursor);
+    grown.get()[cursor] = CharCell(byte);
+    copyCells(grown.get() + cursor + 1, cells.get() + cursor, size - cursor);
+    cells = std::move(grown);
     ++cursor;
     ++size;
 }
@@ -38,14 +36,13 @@ void TextBuffer::eraseBeforeCursor() {
     if (cursor == 0) {
         return;
     }
-    CharCell* shrunk = allocateCells(size - 1);
-    if (shrunk == nullptr) {
+    OwnedCells shrunk(allocateCells(size - 1));
+    if (!shrunk) {
         return;
     }
-    copyCells(shrunk, cells, cursor - 1);
-    copyCells(shrunk + cursor - 1, cells + cursor, size - cursor);
-    releaseCells(cells);
-    cells = shrunk;
+    copyCells(shrunk.get(), cells.get(), cursor - 1);
+    copyCells(shrunk.get() + cursor - 1, cells.get() + cursor, size - cursor);
+    cells = std::move(shrunk);
     --cursor;
     --size;
 }
@@ -59,8 +56,9 @@ void TextBuffer::move(unsigned char direction) {
     } else {
         return;
     }
-    cells[cursor] = cells[target];
-    cells[target] = CharCell(CURSOR_MARK);
+    CharCell* const text = cells.get();
+    text[cursor] = text[target];
+    text[target] = CharCell(CURSOR_MARK);
     cursor = target;
 }
 
@@ -76,8 +74,8 @@ void writeCells(std::ostream& stream, const CharCell* cells, std::int32_t count)
 
 std::ostream& print(std::ostream& stream, const TextBuffer& buffer) {
     // memchr looks for the line breaks many bytes at a time: the whole text is drawn on every key.
-    const CharCell* run = buffer.cells;
-    const CharCell* const end = buffer.cells + buffer.size;
+    const CharCell* run = buffer.cells.get();
+    const CharCell* const end = run + buffer.size;
     while (const void* found = std::memchr(run, LINE_BREAK, static_cast<std::size_t>(end - run))) {
         const CharCell* lineBreak = static_cast<const CharCell*>(found);
         writeCells(stream, run, static_cast<std::int32_t>(lineBreak - run));

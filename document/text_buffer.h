@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <ostream>
 
+#include "document/cell_array.h"
 #include "document/char_cell.h"
 
 // The byte in the cell at the cursor; the console shows it as a double vertical line.
@@ -16,7 +17,6 @@ constexpr unsigned char LINE_BREAK = 13;
 class TextBuffer {
   public:
     TextBuffer();
-    ~TextBuffer();
     TextBuffer(const TextBuffer&) = delete;
     TextBuffer& operator=(const TextBuffer&) = delete;
 
@@ -31,7 +31,7 @@ class TextBuffer {
     std::int32_t getSize() const { return size; }
 
     // The document file reads and replaces the fields directly.
-    CharCell* cells;
+    OwnedCells cells;
     std::int32_t size;
     std::int32_t cursor;
 };

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -50,19 +51,15 @@ void require(bool condition, const char* what) {
 
 bool meetsInvariant(const TextBuffer& buffer) {
     return buffer.size >= 1 && buffer.cursor >= 0 && buffer.cursor < buffer.size &&
-           buffer.cells[buffer.cursor].getChar() == CURSOR_MARK;
+           buffer.cells.get()[buffer.cursor].getChar() == CURSOR_MARK;
 }
 
 bool sameCells(const TextBuffer& first, const TextBuffer& second) {
     if (first.size != second.size || first.cursor != second.cursor) {
         return false;
     }
-    for (std::int32_t index = 0; index < first.size; ++index) {
-        if (first.cells[index].getChar() != second.cells[index].getChar()) {
-            return false;
-        }
-    }
-    return true;
+    return std::memcmp(first.cells.get(), second.cells.get(),
+                       static_cast<std::size_t>(first.size)) == 0;
 }
 
 void checkRoundTrip(const TextBuffer& buffer) {

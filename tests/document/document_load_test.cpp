@@ -157,7 +157,7 @@ TEST_P(RefusedFileTest, SaysSoWaitsForOneKeyAndLeavesTheBufferAlone) {
     writeFile(name, GetParam().file);
     TextBuffer buffer;
     fill(buffer, "ab" + MARK + "c", 2);
-    const CharCell* const cells = buffer.cells;
+    const CharCell* const cells = buffer.cells.get();
 
     resetNothrowArrayRequests();
     EXPECT_FALSE(load(buffer, name));
@@ -165,7 +165,7 @@ TEST_P(RefusedFileTest, SaysSoWaitsForOneKeyAndLeavesTheBufferAlone) {
         << "allocated cells for a file that cannot hold them";
     EXPECT_EQ(takeMemoryOutput(), "Zly format pliku!\n");
     EXPECT_EQ(readKey(), 'y') << "not exactly one key waited for";
-    EXPECT_EQ(buffer.cells, cells);
+    EXPECT_EQ(buffer.cells.get(), cells);
     EXPECT_EQ(cellsOf(buffer), "ab" + MARK + "c");
     EXPECT_EQ(buffer.size, 4);
     EXPECT_EQ(buffer.cursor, 2);
@@ -201,11 +201,11 @@ TEST_F(DocumentFileTest, NamesThatAreNoFileAreRefusedAsNames) {
         openMemoryConsole("ky", "");
         TextBuffer buffer;
         fill(buffer, "a" + MARK, 1);
-        const CharCell* const cells = buffer.cells;
+        const CharCell* const cells = buffer.cells.get();
         EXPECT_FALSE(load(buffer, name)) << name;
         EXPECT_EQ(takeMemoryOutput(), "Zla nazwa pliku!\n") << name;
         EXPECT_EQ(readKey(), 'y') << name;
-        EXPECT_EQ(buffer.cells, cells);
+        EXPECT_EQ(buffer.cells.get(), cells);
         EXPECT_EQ(cellsOf(buffer), "a" + MARK);
         EXPECT_EQ(buffer.cursor, 1);
     }

@@ -2,26 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "document/cell_array.h"
 
 void fill(TextBuffer& buffer, const std::string& cells, std::int32_t cursor) {
-    CharCell* array = allocateCells(static_cast<std::int32_t>(cells.size()));
+    OwnedCells array(allocateCells(static_cast<std::int32_t>(cells.size())));
     ASSERT_NE(array, nullptr);
     for (std::size_t index = 0; index < cells.size(); ++index) {
         array[index] = CharCell(static_cast<unsigned char>(cells[index]));
     }
-    releaseCells(buffer.cells);
-    buffer.cells = array;
+    buffer.cells = std::move(array);
     buffer.size = static_cast<std::int32_t>(cells.size());
     buffer.cursor = cursor;
 }
 
 std::string cellsOf(const TextBuffer& buffer) {
-    std::string bytes;
-    for (std::int32_t index = 0; index < buffer.size; ++index) {
-        bytes.push_back(static_cast<char>(buffer.cells[index].getChar()));
-    }
-    return bytes;
+    const char* const bytes = reinterpret_cast<const char*>(buffer.cells.get());
+    return std::string(bytes, static_cast<std::size_t>(buffer.size));
 }
 
 std::set<std::string> namesIn(const std::filesystem::path& directory) {

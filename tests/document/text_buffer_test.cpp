@@ -91,7 +91,7 @@ TEST_P(TextBufferEdgeTest, EndsWithTheExpectedCells) {
     const EditCase& edit = GetParam();
     TextBuffer buffer;
     fill(buffer, edit.cells, edit.cursor);
-    const CharCell* const before = buffer.cells;
+    const CharCell* const before = buffer.cells.get();
     for (const Step& step : edit.steps) {
         apply(buffer, step);
     }
@@ -102,7 +102,7 @@ TEST_P(TextBufferEdgeTest, EndsWithTheExpectedCells) {
         return step.operation == Operation::insert;
     });
     if (!inserts && edit.cells == edit.expectedCells && edit.cursor == edit.expectedCursor) {
-        EXPECT_EQ(buffer.cells, before) << "an operation that changes nothing allocated";
+        EXPECT_EQ(buffer.cells.get(), before) << "an operation that changes nothing allocated";
     }
 }
 
@@ -151,11 +151,11 @@ TEST(TextBufferTest, InsertAtTheLargestSizeLeavesTheBufferAsItWas) {
     TextBuffer buffer;
     // The cells are never read when the size is already at its limit, so the one real cell does.
     buffer.size = std::numeric_limits<std::int32_t>::max();
-    const CharCell* const before = buffer.cells;
+    const CharCell* const before = buffer.cells.get();
     buffer.insert('a');
     EXPECT_EQ(buffer.size, std::numeric_limits<std::int32_t>::max());
     EXPECT_EQ(buffer.cursor, 0);
-    EXPECT_EQ(buffer.cells, before);
+    EXPECT_EQ(buffer.cells.get(), before);
     buffer.size = 1;
 }
 
@@ -176,7 +176,7 @@ TEST(TextBufferDeathTest, ChangesThatCannotGetMemoryLeaveTheBufferAsItWas) {
     auto starvedEdits = [] {
         TextBuffer buffer;
         fill(buffer, std::string(size - 1, 'x') + MARK, size - 1);
-        const CharCell* const before = buffer.cells;
+        const CharCell* const before = buffer.cells.get();
 
         std::size_t mappedPages = 0;
         std::ifstream("/proc/self/statm") >> mappedPages;
@@ -187,7 +187,7 @@ TEST(TextBufferDeathTest, ChangesThatCannotGetMemoryLeaveTheBufferAsItWas) {
         }
         buffer.insert('a');
         buffer.eraseBeforeCursor();
-        const bool unchanged = buffer.cells == before && buffer.size == size &&
+        const bool unchanged = buffer.cells.get() == before && buffer.size == size &&
                                buffer.cursor == size - 1 &&
                                buffer.cells[size - 1].getChar() == CURSOR_MARK &&
                                buffer.cells[size - 2].getChar() == 'x';
