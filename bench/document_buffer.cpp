@@ -55,7 +55,7 @@ void BM_MemcpyFloor(benchmark::State& state) {
 }
 
 void bufferSizes(benchmark::internal::Benchmark* benchmark) {
-    for (const std::int64_t size : {KIB, 64 * KIB, MIB, 16 * MIB, 64 * MIB}) {
+    for (const std::int64_t size : {KIB, 64 * KIB, 256 * KIB, MIB, 16 * MIB, 64 * MIB}) {
         benchmark->Arg(size);
     }
 }
