@@ -148,6 +148,9 @@ TEST_F(DocumentFileTest, LoadSkipsWhitespaceBeforeNumbersAndCells) {
 
 struct RefusedCase : NamedCase {
     std::string file;
+    // The cell array that load may ask for before it finds the fault: none when the header alone
+    // shows it, else exactly the size that the header names.
+    std::int32_t cellsAskedFor;
 };
 
 class RefusedFileTest : public DocumentFileTest, public testing::WithParamInterface<RefusedCase> {};
@@ -159,10 +162,10 @@ TEST_P(RefusedFileTest, SaysSoWaitsForOneKeyAndLeavesTheBufferAlone) {
     fill(buffer, "ab" + MARK + "c", 2);
     const CharCell* const cells = buffer.cells.get();
 
-    resetNothrowArrayRequests();
+    resetCellRequests();
     EXPECT_FALSE(load(buffer, name));
-    EXPECT_LT(largestNothrowArrayRequest(), 64u)
-        << "allocated cells for a file that cannot hold them";
+    EXPECT_EQ(largestCellRequest(), GetParam().cellsAskedFor)
+        << "the cells asked for before the file was refused";
     EXPECT_EQ(takeMemoryOutput(), "Zly format pliku!\n");
     EXPECT_EQ(readKey(), 'y') << "not exactly one key waited for";
     EXPECT_EQ(buffer.cells.get(), cells);
@@ -173,22 +176,24 @@ TEST_P(RefusedFileTest, SaysSoWaitsForOneKeyAndLeavesTheBufferAlone) {
 
 INSTANTIATE_TEST_SUITE_P(
     Malformed, RefusedFileTest,
-    testing::Values(RefusedCase{"empty", ""}, RefusedCase{"plain text", "hello world"},
-                    RefusedCase{"only a size", "6"}, RefusedCase{"no cells", "1 0 "},
-                    RefusedCase{"sign without digits", "+ 1 0 " + MARK},
-                    RefusedCase{"size zero", "0 0 " + MARK},
-                    RefusedCase{"size negative", "-1 0 " + MARK},
-                    RefusedCase{"size beyond int32", "2147483648 0 " + MARK},
-                    RefusedCase{"size far beyond int32", "99999999999999999999 0 " + MARK},
-                    RefusedCase{"forged largest size", "2147483647 0 " + MARK},
-                    RefusedCase{"forged size", "1000000 5 abcd" + MARK},
-                    RefusedCase{"cursor equal to size", "1 1 " + MARK},
-                    RefusedCase{"cursor negative", "1 -1 " + MARK},
-                    RefusedCase{"cursor beyond int32", "1 4294967296 " + MARK},
-                    RefusedCase{"fewer cells", "3 1 a" + MARK},
-                    RefusedCase{"whitespace cells with a byte more", "6 5 a\tb\n" + MARK + "xy"},
-                    RefusedCase{"mark not at the cursor", "3 0 ab" + MARK},
-                    RefusedCase{"mark missing", "2 1 ab"}),
+    testing::Values(RefusedCase{"empty", "", 0}, RefusedCase{"plain text", "hello world", 0},
+                    RefusedCase{"only a size", "6", 0}, RefusedCase{"no cells", "1 0 ", 0},
+                    RefusedCase{"sign without digits", "+ 1 0 " + MARK, 0},
+                    RefusedCase{"size zero", "0 0 " + MARK, 0},
+                    RefusedCase{"size negative", "-1 0 " + MARK, 0},
+                    RefusedCase{"size beyond int32", "2147483648 0 " + MARK, 0},
+                    RefusedCase{"size far beyond int32", "99999999999999999999 0 " + MARK, 0},
+                    // 2^64 + 1: a number that wraps around while it is read comes out as 1.
+                    RefusedCase{"size past 2 to the 64", "18446744073709551617 0 " + MARK, 0},
+                    RefusedCase{"forged largest size", "2147483647 0 " + MARK, 0},
+                    RefusedCase{"forged size", "1000000 5 abcd" + MARK, 0},
+                    RefusedCase{"cursor equal to size", "1 1 " + MARK, 0},
+                    RefusedCase{"cursor negative", "1 -1 " + MARK, 0},
+                    RefusedCase{"cursor beyond int32", "1 4294967296 " + MARK, 0},
+                    RefusedCase{"fewer cells", "3 1 a" + MARK, 0},
+                    RefusedCase{"whitespace cells with a byte more", "6 5 a\tb\n" + MARK + "xy", 6},
+                    RefusedCase{"mark not at the cursor", "3 0 ab" + MARK, 3},
+                    RefusedCase{"mark missing", "2 1 ab", 2}),
     CaseName());
 
 TEST_F(DocumentFileTest, NamesThatAreNoFileAreRefusedAsNames) {

@@ -19,7 +19,6 @@ std::string cellsOf(const TextBuffer& buffer);
 // The names in `directory`, to show that nothing was left behind.
 std::set<std::string> namesIn(const std::filesystem::path& directory);
 
-// The largest array allocation that asked for nothing but a null pointer on failure since the
-// last reset: the form in which a buffer allocates its cells.
-std::size_t largestNothrowArrayRequest();
-void resetNothrowArrayRequests();
+// The most cells that one call of allocateCells asked for since the last reset; 0 for none.
+std::int32_t largestCellRequest();
+void resetCellRequests();
