@@ -16,6 +16,7 @@ constexpr int SIGNAL_COUNT = 64;
 
 volatile sig_atomic_t endingSignal = 0;
 volatile sig_atomic_t continued = 0;
+volatile sig_atomic_t resized = 0;
 int wakePipe[2] = {-1, -1};
 struct sigaction savedActions[SIGNAL_COUNT];
 bool saved[SIGNAL_COUNT] = {};
@@ -85,6 +86,18 @@ void onContinue(int) {
     wakeTheWait();
 }
 
+void onResize(int) {
+    resized = 1;
+    wakeTheWait();
+}
+
+// Empties signalWakeFd, unless an ending signal's wake is to stay in it.
+void drainTheWake() {
+    char bytes[64];
+    while (endingSignal == 0 && read(wakePipe[0], bytes, sizeof bytes) > 0) {
+    }
+}
+
 bool ignored(int signal) {
     struct sigaction current {};
     sigaction(signal, nullptr, &current);
@@ -113,6 +126,7 @@ void installSignalHandlers() {
         handle(SIGTSTP, onStop, SA_RESTART);
     }
     handle(SIGCONT, onContinue, SA_RESTART);
+    handle(SIGWINCH, onResize, SA_RESTART);
     // A closed pipe or a hung-up terminal is a failed write, not the end of the program.
     handle(SIGPIPE, SIG_IGN, 0);
     installed = true;
@@ -144,8 +158,15 @@ bool takeContinued() {
         return false;
     }
     continued = 0;
-    char bytes[64];
-    while (endingSignal == 0 && read(wakePipe[0], bytes, sizeof bytes) > 0) {
+    drainTheWake();
+    return true;
+}
+
+bool takeResized() {
+    if (resized == 0) {
+        return false;
     }
+    resized = 0;
+    drainTheWake();
     return true;
 }

@@ -77,7 +77,9 @@ Waited waitForInput(int fd, int timeoutMs) {
         if (endingSignalNumber() != 0) {
             return Waited::SIGNALLED;
         }
-        if (takeContinued()) {
+        // Both are taken: each empties the wake.
+        const bool continued = takeContinued();
+        if (takeResized() || continued) {
             drawScreenAgain();
             continue;
         }
@@ -345,6 +347,8 @@ bool readTerminalWord(std::string& word) {
     std::string taken;
     const bool found = state.wordsFromTerminal ? wordFromTerminal(state, taken)
                                                : wordFromStandardInput(state, taken);
+    // What the terminal echoed is not in the screen that the console knows of.
+    screenEchoedByTerminal();
     if (found) {
         word = std::move(taken);
     }

@@ -1,35 +1,49 @@
 #include "console/terminal_output.h"
 
+#include <sys/ioctl.h>
+
 #include <iostream>
 #include <streambuf>
 #include <string>
 
 #include "console/control_sequences.h"
 #include "console/ending_signals.h"
+#include "console/screen_change.h"
+#include "console/screen_record.h"
 #include "console/screen_writer.h"
 #include "console/terminal_modes.h"
 #include "console/write_all.h"
 
 namespace {
 
-// Held-back bytes past this are written to a file at once, or lose their oldest rows on a
-// terminal, so that memory stays bounded however large a document is printed.
+// Bytes for a file or pipe are written once this many are held, so that memory stays bounded
+// however large a document is printed.
 constexpr std::size_t MOST_HELD_BACK = 2 << 20;
 constexpr std::size_t STREAM_BUFFER_SIZE = 1 << 16;
-// What one hand-on can add past MOST_HELD_BACK before rows are dropped: a stream buffer's worth of
-// bytes, each shown in up to three bytes, with a row end every 80 columns.
-constexpr std::size_t HOLD_SLACK = 4 * STREAM_BUFFER_SIZE;
+// The most that one screen sends: a whole screen's bytes, each shown in up to three bytes, with
+// a row end every 80 columns.
+constexpr std::size_t MOST_SENT = 4 * SCREEN_KEPT_LEAST;
 
 struct ScreenOutput {
     int fd = -1;
     bool terminal = false;
     // After a write failed for good (a hung-up terminal, a closed pipe) nothing more is written.
     bool broken = false;
-    ScreenWriter writer;
+    // For a file or pipe: the bytes not yet written.
     std::string held;
-    // What the terminal was sent since the screen was last cleared, to draw it again after the
-    // program was stopped and continued.
-    std::string shown;
+    // For a terminal: the screen that it shows (and what was written after it without a clear),
+    // and, once the program has cleared the screen, the new screen, which it is sent as a change.
+    ScreenRecord shown;
+    ScreenRecord next;
+    bool drawingNext = false;
+    // How much of `shown` the terminal has been sent, and where the screen writer stands after it.
+    std::uint64_t sent = 0;
+    ScreenWriter writer;
+    // Whether the terminal shows `shown` exactly as its bytes say, so that a change can be sent.
+    // Not before the first screen, after the terminal echoed typed bytes or was resized, after the
+    // program was stopped, or once bytes that were never sent were dropped.
+    bool faithful = false;
+    std::string sending;
     bool cursorShown = true;
     bool cursorWanted = true;
     std::streambuf* savedCout = nullptr;
@@ -52,39 +66,32 @@ void writeFully(ScreenOutput& screen, std::string_view bytes) {
     }
 }
 
-// Drops the oldest rows of `bytes` for a terminal, keeping a clear at the start. They would only
-// scroll by: what is kept is still thousands of rows (a row takes at most 242 bytes), far more
-// than a screen and its scrollback show.
-void dropOldestRows(std::string& bytes) {
-    const std::size_t kept = bytes.starts_with(CLEAR_SCREEN) ? CLEAR_SCREEN.size() : 0;
-    const std::size_t rowEnd = bytes.find("\r\n", bytes.size() - MOST_HELD_BACK / 2);
-    if (rowEnd != std::string::npos) {
-        bytes.erase(kept, rowEnd + 2 - kept);
-    }
-}
-
 void hold(ScreenOutput& screen, std::string_view bytes) {
     if (screen.terminal) {
-        layOutBytes(screen.writer, bytes, screen.held);
-    } else {
-        screen.held.append(bytes);
-    }
-    if (screen.held.size() <= MOST_HELD_BACK) {
+        recordScreenBytes(screen.drawingNext ? screen.next : screen.shown, bytes);
         return;
     }
-    if (screen.terminal) {
-        dropOldestRows(screen.held);
-    } else {
-        writeFully(screen, screen.held);  // a file gets every byte
-        screen.held.clear();
+    if (screen.held.size() + bytes.size() <= MOST_HELD_BACK) {
+        screen.held.append(bytes);
+        return;
     }
+    // A file gets every byte.
+    writeFully(screen, screen.held);
+    screen.held.clear();
+    writeFully(screen, bytes);
 }
 
 // Collects what the program writes in a buffer of its own and hands it on in large pieces, so
-// that writing a document a byte at a time costs little.
+// that writing a document a line at a time costs little. A flush hands nothing on: the console
+// itself does when it needs the bytes (before a wait, a clear or an echo).
 class ScreenStream : public std::streambuf {
   public:
     ScreenStream() { setp(buffer, buffer + STREAM_BUFFER_SIZE); }
+
+    void handOn() {
+        hold(output(), std::string_view(pbase(), static_cast<std::size_t>(pptr() - pbase())));
+        setp(buffer, buffer + STREAM_BUFFER_SIZE);
+    }
 
   protected:
     int_type overflow(int_type byte) override {
@@ -105,23 +112,56 @@ class ScreenStream : public std::streambuf {
         pbump(static_cast<int>(count));
         return count;
     }
-    int sync() override {
-        handOn();
-        return 0;
-    }
 
   private:
-    void handOn() {
-        hold(output(), std::string_view(pbase(), static_cast<std::size_t>(pptr() - pbase())));
-        setp(buffer, buffer + STREAM_BUFFER_SIZE);
-    }
-
     char buffer[STREAM_BUFFER_SIZE];
 };
 
 ScreenStream& stream() {
     static ScreenStream* screenStream = new ScreenStream;
     return *screenStream;
+}
+
+// Everything written to std::cout so far, into the screen.
+void takeWritten() {
+    if (output().savedCout != nullptr) {
+        stream().handOn();
+    }
+}
+
+TerminalWindow windowOf(int fd) {
+    winsize size{};
+    if (ioctl(fd, TIOCGWINSZ, &size) != 0) {
+        return TerminalWindow{};
+    }
+    return TerminalWindow{size.ws_row, size.ws_col};
+}
+
+// Appends what the terminal needs to show the new screen, which then is the shown one.
+void sendNextScreen(ScreenOutput& screen) {
+    if (takeResized()) {
+        screen.faithful = false;
+    }
+    if (!screen.faithful || !appendScreenChange(screen.shown, screen.next, windowOf(screen.fd),
+                                                screen.writer, screen.sending)) {
+        appendWholeScreen(screen.next, screen.writer, screen.sending);
+    }
+    std::swap(screen.shown, screen.next);
+    screen.drawingNext = false;
+    screen.faithful = true;
+}
+
+void sendCursor(ScreenOutput& screen) {
+    if (screen.cursorWanted != screen.cursorShown) {
+        screen.sending.append(screen.cursorWanted ? SHOW_CURSOR : HIDE_CURSOR);
+        screen.cursorShown = screen.cursorWanted;
+        noteCursorHidden(!screen.cursorShown);
+    }
+}
+
+void send(ScreenOutput& screen) {
+    writeFully(screen, screen.sending);
+    screen.sending.clear();
 }
 
 }  // namespace
@@ -131,14 +171,17 @@ void openScreenOutput(int fd, bool terminal) {
     screen.fd = fd;
     screen.terminal = terminal;
     screen.broken = false;
-    screen.writer = ScreenWriter{};
     screen.held.clear();
-    screen.shown.clear();
-    // Room for the most that is ever held, made once: a string that doubles its way up to a large
-    // screen leaves every smaller block it outgrew behind in the heap, which glibc keeps. Pages
-    // that are never written take no memory.
-    screen.held.reserve(MOST_HELD_BACK + HOLD_SLACK);
-    screen.shown.reserve(MOST_HELD_BACK + HOLD_SLACK);
+    startScreenRecord(screen.shown, false);
+    startScreenRecord(screen.next, true);
+    screen.drawingNext = false;
+    screen.sent = 0;
+    screen.writer = ScreenWriter{};
+    screen.faithful = false;
+    screen.sending.clear();
+    if (terminal) {
+        screen.sending.reserve(MOST_SENT);
+    }
     screen.cursorShown = true;
     screen.cursorWanted = true;
     if (screen.savedCout == nullptr) {
@@ -163,14 +206,17 @@ bool screenIsTerminal() {
 
 void clearHeldScreen() {
     ScreenOutput& screen = output();
-    std::cout.flush();
+    takeWritten();
     if (!screen.terminal) {
         hold(screen, "\f");
         return;
     }
-    screen.held.assign(CLEAR_SCREEN);
-    screen.shown.clear();
-    screen.writer = ScreenWriter{};
+    if (!screen.drawingNext && screen.sent != screen.shown.size) {
+        screen.faithful = false;  // what was written after the shown screen never reached it
+    }
+    // A new screen that never reached the terminal is dropped: the terminal still shows the old.
+    startScreenRecord(screen.next, true);
+    screen.drawingNext = true;
 }
 
 void showTerminalCursor(bool shown) {
@@ -179,20 +225,20 @@ void showTerminalCursor(bool shown) {
 
 void putScreenOnTerminal() {
     ScreenOutput& screen = output();
-    std::cout.flush();
-    if (screen.terminal) {
-        screen.shown.append(screen.held);
-        if (screen.shown.size() > MOST_HELD_BACK) {
-            dropOldestRows(screen.shown);
-        }
+    takeWritten();
+    if (!screen.terminal) {
+        writeFully(screen, screen.held);
+        screen.held.clear();
+        return;
     }
-    if (screen.terminal && screen.cursorWanted != screen.cursorShown) {
-        screen.held.append(screen.cursorWanted ? SHOW_CURSOR : HIDE_CURSOR);
-        screen.cursorShown = screen.cursorWanted;
-        noteCursorHidden(!screen.cursorShown);
+    if (screen.drawingNext) {
+        sendNextScreen(screen);
+    } else if (!appendScreenBytes(screen.shown, screen.sent, screen.writer, screen.sending)) {
+        screen.faithful = false;
     }
-    writeFully(screen, screen.held);
-    screen.held.clear();
+    screen.sent = screen.shown.size;
+    sendCursor(screen);
+    send(screen);
 }
 
 void drawScreenAgain() {
@@ -200,19 +246,24 @@ void drawScreenAgain() {
     if (!screen.terminal) {
         return;
     }
-    const std::string again =
-        std::string(CLEAR_SCREEN) +
-        (screen.shown.starts_with(CLEAR_SCREEN) ? screen.shown.substr(CLEAR_SCREEN.size())
-                                                : screen.shown) +
-        std::string(screen.cursorShown ? SHOW_CURSOR : HIDE_CURSOR);
-    writeFully(screen, again);
+    appendWholeScreen(screen.shown, screen.writer, screen.sending);
+    screen.sending.append(screen.cursorShown ? SHOW_CURSOR : HIDE_CURSOR);
+    screen.shown.cleared = true;
+    screen.sent = screen.shown.size;
+    screen.faithful = true;
+    send(screen);
 }
 
 void echoTypedBytes(std::string_view bytes) {
-    std::cout.flush();
+    takeWritten();
     hold(output(), bytes);
+    output().faithful = false;
 }
 
 void screenRowEnded() {
     output().writer.column = 0;
+}
+
+void screenEchoedByTerminal() {
+    output().faithful = false;
 }

@@ -1,5 +1,6 @@
-// std::cout on a real console: what the program writes is laid out for the screen, held back,
-// and put on the terminal in one go when the program waits.
+// std::cout on a real console: what the program writes is held back, as its own bytes, and put on
+// the terminal in one go when the program waits. A terminal is sent only what changed since the
+// screen it shows, when that leaves it exactly as the whole screen would (screen_change.h).
 #pragma once
 
 #include <string_view>
@@ -12,19 +13,22 @@ void openScreenOutput(int fd, bool terminal);
 void closeScreenOutput();
 bool screenIsTerminal();
 
-// Empties the screen and its scrollback; on no terminal, a form feed. What is held back and not
-// yet written is dropped, since it would be cleared at once.
+// Begins a new screen, which is to replace the shown one, screen and scrollback; on no terminal, a
+// form feed. What is held back and not yet written is dropped, since it would be cleared at once.
 void clearHeldScreen();
 // Whether the terminal's own cursor is to show; it changes with the next write.
 void showTerminalCursor(bool shown);
 // Writes everything held back, with the cursor as asked, before a wait.
 void putScreenOnTerminal();
 
-// Draws what was last put on the terminal again, after the program was stopped and continued and
-// the terminal showed other things meanwhile.
+// Draws what was last put on the terminal again, in full: after the program was stopped and
+// continued and the terminal showed other things meanwhile, or the terminal was resized.
 void drawScreenAgain();
 
-// Shows typed code page 852 bytes that the terminal did not echo itself.
+// Shows typed code page 852 bytes that the terminal did not echo itself. They are no part of a
+// screen: the next screen is drawn in full.
 void echoTypedBytes(std::string_view bytes);
 // The terminal echoed a line's end itself: the next byte goes to the start of a row.
 void screenRowEnded();
+// The terminal showed typed bytes of its own accord: the next screen is drawn in full.
+void screenEchoedByTerminal();

@@ -1,0 +1,125 @@
+#include "console/screen_record.h"
+
+#include <cstring>
+#include <functional>
+
+#include "console/console.h"
+
+namespace {
+
+// The column after `count` bytes that are no newline, from `column`; each goes to the next row
+// when the one before filled its row.
+int columnAfter(int column, std::size_t count, std::uint64_t& rows) {
+    if (count == 0) {
+        return column;
+    }
+    const std::uint64_t last = static_cast<std::uint64_t>(column) + count - 1;
+    rows += last / SCREEN_WIDTH;
+    return static_cast<int>(last % SCREEN_WIDTH) + 1;
+}
+
+// The index of the last newline in `bytes`, npos when there is none; many bytes at a time.
+std::size_t lastNewline(std::string_view bytes) {
+    const void* found = memrchr(bytes.data(), '\n', bytes.size());
+    return found == nullptr
+               ? std::string_view::npos
+               : static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data());
+}
+
+// Drops whole blocks from the front of the kept bytes, down to SCREEN_KEPT_LEAST or a little more.
+void dropOldestBlocks(ScreenRecord& record) {
+    const std::size_t blocks = (record.kept.size() - SCREEN_KEPT_LEAST) / SCREEN_BLOCK;
+    const std::size_t dropped = blocks * SCREEN_BLOCK;
+    const std::string_view gone = std::string_view(record.kept).substr(0, dropped);
+    for (std::size_t block = 0; block < blocks; ++block) {
+        record.blockHashes.push_back(
+            std::hash<std::string_view>{}(gone.substr(block * SCREEN_BLOCK, SCREEN_BLOCK)));
+    }
+    const std::size_t lastBreak = lastNewline(gone);
+    std::uint64_t ignored = 0;
+    record.keptColumn = lastBreak == std::string_view::npos
+                            ? columnAfter(record.keptColumn, dropped, ignored)
+                            : columnAfter(0, dropped - lastBreak - 1, ignored);
+    record.kept.erase(0, dropped);
+    record.keptStart += dropped;
+}
+
+}  // namespace
+
+LayoutEnd layOutEnd(std::string_view bytes, int column, std::uint64_t rowLimit) {
+    LayoutEnd end{0, column};
+    const char* at = bytes.data();
+    const char* const stop = at + bytes.size();
+    while (at < stop && end.rows < rowLimit) {
+        const void* found = std::memchr(at, '\n', static_cast<std::size_t>(stop - at));
+        const char* lineEnd = found == nullptr ? stop : static_cast<const char*>(found);
+        end.column = columnAfter(end.column, static_cast<std::size_t>(lineEnd - at), end.rows);
+        if (lineEnd == stop) {
+            break;
+        }
+        // A newline right after a full row leaves an empty row.
+        end.rows += end.column == SCREEN_WIDTH ? 2 : 1;
+        end.column = 0;
+        at = lineEnd + 1;
+    }
+    if (end.rows > rowLimit) {
+        end.rows = rowLimit;
+    }
+    return end;
+}
+
+void startScreenRecord(ScreenRecord& record, bool cleared) {
+    record.cleared = cleared;
+    record.size = 0;
+    record.keptStart = 0;
+    record.keptColumn = 0;
+    record.kept.clear();
+    // Room for the most that is ever kept, made once: a string that doubles its way up leaves every
+    // smaller block it outgrew behind in the heap. Pages that are never written take no memory.
+    record.kept.reserve(SCREEN_KEPT_MOST + SCREEN_BLOCK);
+    record.blockHashes.clear();
+    record.lastRow = 0;
+    record.column = 0;
+}
+
+void recordScreenBytes(ScreenRecord& record, std::string_view bytes) {
+    if (record.lastRow < SCREEN_COUNTED_ROWS) {
+        const LayoutEnd end = layOutEnd(bytes, record.column, SCREEN_COUNTED_ROWS - record.lastRow);
+        record.lastRow += end.rows;
+        record.column = end.column;
+    }
+    record.size += bytes.size();
+    // In pieces, so that a long text with no line break is never held whole.
+    while (!bytes.empty()) {
+        const std::size_t room = SCREEN_KEPT_MOST + SCREEN_BLOCK - record.kept.size();
+        const std::size_t piece = bytes.size() < room ? bytes.size() : room;
+        record.kept.append(bytes.substr(0, piece));
+        bytes.remove_prefix(piece);
+        if (record.kept.size() > SCREEN_KEPT_MOST) {
+            dropOldestBlocks(record);
+        }
+    }
+}
+
+std::string_view keptBytesFrom(const ScreenRecord& record, std::uint64_t offset) {
+    return std::string_view(record.kept).substr(offset - record.keptStart);
+}
+
+int columnAt(const ScreenRecord& record, std::uint64_t offset) {
+    const std::string_view before =
+        std::string_view(record.kept).substr(0, offset - record.keptStart);
+    const std::size_t lastBreak = lastNewline(before);
+    std::uint64_t ignored = 0;
+    if (lastBreak == std::string_view::npos) {
+        return columnAfter(record.keptColumn, before.size(), ignored);
+    }
+    return columnAfter(0, before.size() - lastBreak - 1, ignored);
+}
+
+std::size_t blockHash(const ScreenRecord& record, std::size_t index) {
+    if (index < record.blockHashes.size()) {
+        return record.blockHashes[index];
+    }
+    const std::uint64_t start = static_cast<std::uint64_t>(index) * SCREEN_BLOCK;
+    return std::hash<std::string_view>{}(keptBytesFrom(record, start).substr(0, SCREEN_BLOCK));
+}

@@ -1,0 +1,56 @@
+// What the program wrote to the screen since it was last cleared, in the program's own bytes, as
+// the console needs it to send a new screen as a change and to draw a screen again.
+//
+// Bounded however long the screen: of its bytes only the last ones are kept (between
+// SCREEN_KEPT_LEAST and SCREEN_KEPT_MOST), and of each block of SCREEN_BLOCK bytes before them a
+// hash, which is enough to tell whether two screens agree there. Rows are counted up to
+// SCREEN_COUNTED_ROWS, which is more than any window shows.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+constexpr std::size_t SCREEN_BLOCK = 64 << 10;
+constexpr std::size_t SCREEN_KEPT_LEAST = 1 << 20;
+constexpr std::size_t SCREEN_KEPT_MOST = 2 << 20;
+constexpr std::uint64_t SCREEN_COUNTED_ROWS = 4096;
+
+struct ScreenRecord {
+    // Whether the bytes begin at the top-left corner of a cleared screen; otherwise wherever the
+    // terminal's cursor stood when the program began.
+    bool cleared = false;
+    // Every byte written, kept or not.
+    std::uint64_t size = 0;
+    // The kept bytes are the record's from `keptStart` (a multiple of SCREEN_BLOCK) to its end, and
+    // the screen writer's column there is `keptColumn` (0 to SCREEN_WIDTH).
+    std::uint64_t keptStart = 0;
+    int keptColumn = 0;
+    std::string kept;
+    // One for each block before `keptStart`.
+    std::vector<std::size_t> blockHashes;
+    // The index of the row where the writing ended (a full row ends on that row: the next byte
+    // begins the next), counted up to SCREEN_COUNTED_ROWS; and its column while rows are counted.
+    std::uint64_t lastRow = 0;
+    int column = 0;
+};
+
+// Starts the record of a new screen; `cleared` as in ScreenRecord. Its memory stays for reuse.
+void startScreenRecord(ScreenRecord& record, bool cleared);
+void recordScreenBytes(ScreenRecord& record, std::string_view bytes);
+
+// The kept bytes from `offset` (from keptStart to size) on.
+std::string_view keptBytesFrom(const ScreenRecord& record, std::uint64_t offset);
+// The screen writer's column before the byte at `offset`, from keptStart to size.
+int columnAt(const ScreenRecord& record, std::uint64_t offset);
+// The hash of block `index`, which must be whole: kept, or one of blockHashes.
+std::size_t blockHash(const ScreenRecord& record, std::size_t index);
+
+// Where the screen writer goes from the column `column` while it writes `bytes`: the rows that it
+// begins, counted up to `rowLimit` and then no further, and the column that it ends in.
+struct LayoutEnd {
+    std::uint64_t rows = 0;
+    int column = 0;
+};
+LayoutEnd layOutEnd(std::string_view bytes, int column, std::uint64_t rowLimit);

@@ -1,0 +1,245 @@
+// A new screen sent as a change must leave the terminal as a clear and the whole screen would:
+// the window and the scrollback, which libvterm reports row by row and the test keeps. The screens
+// are the editor's own, drawn by the screen functions from a document that random keys edit.
+#include "console/screen_change.h"
+
+#include <gtest/gtest.h>
+#include <vterm.h>
+
+#include <iostream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/control_sequences.h"
+#include "document/text_buffer.h"
+#include "ui/screen_header.h"
+
+namespace {
+
+std::string utf8Of(const VTermScreenCell* cells, int columns) {
+    std::string text;
+    for (int column = 0; column < columns; ++column) {
+        const std::uint32_t c = cells[column].chars[0] == 0 ? ' ' : cells[column].chars[0];
+        if (c < 0x80) {
+            text.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            text.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            text.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            text.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return text;
+}
+
+int keepPushedRow(int columns, const VTermScreenCell* cells, void* user);
+
+// A terminal of libvterm with the scrollback that it pushes rows into. libvterm keeps none itself
+// and knows no erase of the scrollback (ESC [ 3 J), which the emulator does here.
+class Emulator {
+  public:
+    Emulator(int height, int width) : rows(height), columns(width) {
+        terminal = vterm_new(rows, columns);
+        vterm_set_utf8(terminal, 1);
+        screen = vterm_obtain_screen(terminal);
+        callbacks.sb_pushline = keepPushedRow;
+        vterm_screen_set_callbacks(screen, &callbacks, this);
+        vterm_screen_reset(screen, 1);
+    }
+    ~Emulator() { vterm_free(terminal); }
+    Emulator(const Emulator&) = delete;
+    Emulator& operator=(const Emulator&) = delete;
+
+    void feed(std::string_view bytes) {
+        for (;;) {
+            const std::size_t erase = bytes.find("\x1b[3J");
+            const std::size_t end = erase == std::string_view::npos ? bytes.size() : erase + 4;
+            writeInPieces(bytes.substr(0, end));
+            if (erase == std::string_view::npos) {
+                return;
+            }
+            scrollback.clear();
+            bytes.remove_prefix(end);
+        }
+    }
+
+    std::vector<std::string> window() const {
+        std::vector<std::string> shown;
+        std::vector<VTermScreenCell> cells(static_cast<std::size_t>(columns));
+        for (int row = 0; row < rows; ++row) {
+            for (int column = 0; column < columns; ++column) {
+                vterm_screen_get_cell(screen, VTermPos{row, column},
+                                      &cells[static_cast<std::size_t>(column)]);
+            }
+            shown.push_back(utf8Of(cells.data(), columns));
+        }
+        return shown;
+    }
+
+    std::vector<std::string> scrollback;
+
+  private:
+    // In pieces, since libvterm runs out of stack on megabytes at once; each ends with a whole
+    // character, since libvterm shows one that two writes split as U+FFFD.
+    void writeInPieces(std::string_view bytes) {
+        while (!bytes.empty()) {
+            std::size_t piece = std::min<std::size_t>(4096, bytes.size());
+            while (piece < bytes.size() &&
+                   (static_cast<unsigned char>(bytes[piece]) & 0xC0) == 0x80) {
+                ++piece;
+            }
+            vterm_input_write(terminal, bytes.data(), piece);
+            bytes.remove_prefix(piece);
+        }
+    }
+
+    int rows;
+    int columns;
+    VTerm* terminal;
+    VTermScreen* screen;
+    VTermScreenCallbacks callbacks{};
+};
+
+int keepPushedRow(int columns, const VTermScreenCell* cells, void* user) {
+    static_cast<Emulator*>(user)->scrollback.push_back(utf8Of(cells, columns));
+    return 1;
+}
+
+// The editor's screen for `buffer`, as the program writes it, without the clear's form feed.
+std::string editorScreen(const TextBuffer& buffer, const std::string& name) {
+    std::ostringstream written;
+    std::streambuf* const saved = std::cout.rdbuf(written.rdbuf());
+    showHeader();
+    showFileBanner(name);
+    std::cout << buffer;
+    std::cout.flush();
+    std::cout.rdbuf(saved);
+    std::string screen = written.str();
+    return screen.substr(screen.find('\f') + 1);
+}
+
+ScreenRecord recordOf(const std::string& screen) {
+    ScreenRecord record;
+    startScreenRecord(record, true);
+    recordScreenBytes(record, screen);
+    return record;
+}
+
+std::string joined(const std::vector<std::string>& rows) {
+    std::string text;
+    for (const std::string& row : rows) {
+        text += "|" + row + "|\n";
+    }
+    return text;
+}
+
+// What a clear and the whole screen leave.
+void expectSameAsWhole(const Emulator& changed, const std::string& screen, TerminalWindow window,
+                       const std::string& where) {
+    Emulator whole(window.rows, window.columns);
+    ScreenWriter writer;
+    std::string bytes;
+    appendWholeScreen(recordOf(screen), writer, bytes);
+    whole.feed(bytes);
+    ASSERT_EQ(changed.window(), whole.window()) << where << ", sent as a change:\n"
+                                                << joined(changed.window()) << "whole:\n"
+                                                << joined(whole.window());
+    ASSERT_EQ(changed.scrollback, whole.scrollback) << where;
+}
+
+struct Shape {
+    int rows;
+    int columns;
+    int documentRows;
+    bool longName;
+};
+
+std::string describe(const testing::TestParamInfo<Shape>& info) {
+    return std::to_string(info.param.columns) + "x" + std::to_string(info.param.rows) + "_" +
+           std::to_string(info.param.documentRows) + "rows" +
+           (info.param.longName ? "_longName" : "");
+}
+
+class ScreenChangeProperty : public testing::TestWithParam<Shape> {};
+
+// Typing at the end and in the middle, Enter, Backspace that joins lines, Left and Right far
+// enough to go above the window and back, and lines long enough to wrap.
+void pressRandomKey(TextBuffer& buffer, std::minstd_rand& random) {
+    const unsigned choice = static_cast<unsigned>(random()) % 100;
+    if (choice < 45) {
+        constexpr unsigned char TYPED[] = {'a', 'b', 'x', ' ', '.', 0xA5, 0xDB, 0x1F, 0xB3};
+        buffer.insert(TYPED[static_cast<unsigned>(random()) % sizeof TYPED]);
+    } else if (choice < 55) {
+        buffer.insert(LINE_BREAK);
+    } else if (choice < 70) {
+        buffer.eraseBeforeCursor();
+    } else if (choice < 80) {
+        for (unsigned step = static_cast<unsigned>(random()) % 400; step > 0; --step) {
+            buffer.move('L');
+        }
+    } else if (choice < 90) {
+        for (unsigned step = static_cast<unsigned>(random()) % 400; step > 0; --step) {
+            buffer.move('P');
+        }
+    } else {
+        for (unsigned count = 70 + static_cast<unsigned>(random()) % 120; count > 0; --count) {
+            buffer.insert('w');
+        }
+    }
+}
+
+TEST_P(ScreenChangeProperty, LeavesTheWindowAndTheScrollbackAsTheWholeScreenWould) {
+    const Shape shape = GetParam();
+    const TerminalWindow window{shape.rows, shape.columns};
+    const std::string name = shape.longName ? std::string(85, 'n') + ".qzn" : "notatki.qzn";
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+        std::minstd_rand random(seed);
+        TextBuffer buffer;
+        for (int row = 0; row < shape.documentRows; ++row) {
+            for (unsigned count = static_cast<unsigned>(random()) % 90; count > 0; --count) {
+                buffer.insert(
+                    static_cast<unsigned char>('a' + static_cast<unsigned>(random()) % 26));
+            }
+            buffer.insert(LINE_BREAK);
+        }
+        Emulator terminal(shape.rows, shape.columns);
+        ScreenRecord shown = recordOf(editorScreen(buffer, name));
+        ScreenWriter writer;
+        std::string bytes;
+        appendWholeScreen(shown, writer, bytes);
+        terminal.feed(bytes);
+        int changes = 0;
+        for (int key = 0; key < 150; ++key) {
+            pressRandomKey(buffer, random);
+            const std::string screen = editorScreen(buffer, name);
+            ScreenRecord next = recordOf(screen);
+            bytes.clear();
+            if (appendScreenChange(shown, next, window, writer, bytes)) {
+                ++changes;
+            } else {
+                appendWholeScreen(next, writer, bytes);
+            }
+            terminal.feed(bytes);
+            expectSameAsWhole(terminal, screen, window,
+                              "seed " + std::to_string(seed) + ", key " + std::to_string(key));
+            if (HasFatalFailure()) {
+                return;
+            }
+            std::swap(shown, next);
+        }
+        EXPECT_GT(changes, 0) << "no key was sent as a change";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, ScreenChangeProperty,
+                         testing::Values(Shape{24, 80, 1, false}, Shape{24, 80, 15, true},
+                                         Shape{24, 80, 70, false}, Shape{24, 120, 70, true},
+                                         Shape{50, 80, 30, false}, Shape{50, 80, 160, true},
+                                         Shape{50, 120, 160, false}, Shape{50, 120, 5, true}),
+                         describe);
+
+}  // namespace
