@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -24,6 +23,8 @@
 #include "bench/program_session.h"
 #include "bench/program_table.h"
 #include "bench/program_texts.h"
+#include "tests/support/scratch_directory.h"
+#include "tests/support/whole_file.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ namespace {
 void runDocument(const Document& document, const std::vector<std::string>& programs,
                  const Options& options, const std::string& typing, const std::string& paste,
                  Results& results) {
-    std::string bytes = fileBytes(document.editorFile);
+    std::string bytes = readFile(document.editorFile);
     for (int round = 0; round < options.rounds; ++round) {
         SessionFigures saveFloor;
         sync();
@@ -46,7 +47,7 @@ void runDocument(const Document& document, const std::vector<std::string>& progr
                 programs[(turn + static_cast<std::size_t>(round)) % programs.size()];
             // The editor's save of the round before changed the file. What is written goes to the
             // disk first, so that no save's flush pays for it.
-            writeBytes(document.editorFile, bytes);
+            writeFile(document.editorFile, bytes);
             sync();
             CaseFigures& figures = results[program][document.cells];
             SessionFigures session =
@@ -95,11 +96,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "skipping %s: not found\n", program.c_str());
         }
     }
-    char pattern[] = "/tmp/program-bench-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) {
-        return 1;
-    }
-    std::string directory = pattern;
+    const ScratchDirectory scratch;
+    const std::string directory = scratch.path().string();
     std::string typing = makeKeys(options.keys - 1, 7) + "\r";
     std::string paste = makeKeys(options.paste - 1, 11) + "\r";
 
@@ -110,7 +108,6 @@ int main(int argc, char** argv) {
     for (std::size_t size : options.openSizes) {
         runDocument(makeDocument(directory, size), programs, options, "", "", results);
     }
-    std::filesystem::remove_all(directory);
     printTables(results, options);
     return 0;
 }

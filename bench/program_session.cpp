@@ -12,6 +12,7 @@
 #include "bench/program_reader.h"
 #include "bench/program_terminal.h"
 #include "bench/program_texts.h"
+#include "tests/support/whole_file.h"
 
 namespace {
 
@@ -204,7 +205,7 @@ Document makeDocument(const std::string& directory, std::size_t cells) {
     document.plainFile = stem + ".txt";
     std::string text = makeText(cells - 1, static_cast<unsigned>(cells));
     writeDocument(document.editorFile, text);
-    writePlainFile(document.plainFile, text);
+    writeFile(document.plainFile, text);
     document.ending = text.substr(text.size() > 1024 ? text.size() - 1024 : 0);
     document.lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
     return document;

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <fstream>
-#include <iterator>
 #include <random>
 
 namespace {
@@ -87,20 +86,4 @@ bool writeDocument(const std::string& path, const std::string& text) {
     file << cells.size() << ' ' << text.size() << ' ';
     file.write(cells.data(), static_cast<std::streamsize>(cells.size()));
     return static_cast<bool>(file.flush());
-}
-
-bool writePlainFile(const std::string& path, const std::string& text) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(text.data(), static_cast<std::streamsize>(text.size()));
-    return static_cast<bool>(file.flush());
-}
-
-void writeBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string fileBytes(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }

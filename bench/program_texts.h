@@ -22,11 +22,3 @@ std::string textOfKeys(std::string_view keys);
 // The editor's own document file: "SIZE CURSOR " and one byte per cell, a space stored as 0xC7 and
 // a line break (13) as 0xFF, with the cursor mark after the last byte of `text`.
 bool writeDocument(const std::string& path, const std::string& text);
-
-// `text` as it stands, for a program that opens plain files.
-bool writePlainFile(const std::string& path, const std::string& text);
-
-// Replaces the file at `path` with `bytes`.
-void writeBytes(const std::string& path, const std::string& bytes);
-// The whole file at `path`; empty when it cannot be read.
-std::string fileBytes(const std::string& path);
