@@ -1,6 +1,13 @@
-// Saving never writes into the document file itself: the new content goes to a temporary file in
-// the same directory, reaches the disk, and only then takes the name, so that a failure at any
-// moment leaves either the old file or the new one, never a mixture.
+// Saving keeps the old text until the new one is on the disk, and never saves over a file that
+// the user may not write.
+//
+// As a rule the new content goes to a temporary file in the same directory, reaches the disk, and
+// only then takes the name, so that a failure at any moment leaves either the old file or the new
+// one, never a mixture. A file that a new file cannot stand in for (one with more names than one,
+// or an owner or group that the user cannot give a file) is written in place instead, once a copy
+// of its old text is on the disk beside it; the copy puts the old text back after a failure and
+// keeps it after a crash. Only where the directory takes no new file at all is a file written in
+// place with nothing to fall back on.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +26,7 @@
 #include "document/cell_code.h"
 #include "document/document_file.h"
 #include "document/file_descriptor.h"
+#include "document/temporary_file.h"
 
 namespace {
 
@@ -58,46 +66,9 @@ mode_t currentUmask() {
     return mask;
 }
 
-// The temporary file that the new content is written to; removed unless it was published.
-class TemporaryFile {
-  public:
-    explicit TemporaryFile(const std::string& directory)
-        : path(directory + "/.nupo-save-XXXXXX"), file(mkostemp(path.data(), O_CLOEXEC)) {}
-    ~TemporaryFile() {
-        file.close();
-        if (createdFile && !published) {
-            unlink(path.c_str());
-        }
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-    bool created() const { return createdFile; }
-    int fd() const { return file.get(); }
-    const std::string& name() const { return path; }
-    bool close() { return file.close(); }
-    void markPublished() { published = true; }
-
-  private:
-    std::string path;
-    FileDescriptor file;
-    bool createdFile = file.isOpen();
-    bool published = false;
-};
-
-// An existing file keeps its owner (as far as we may set it) and its permission bits; a new one
-// gets the bits that creating it directly would have given.
-bool setOwnerAndMode(int fd, const struct stat* existing) {
-    if (existing == nullptr) {
-        return fchmod(fd, static_cast<mode_t>(0666) & ~currentUmask()) == 0;
-    }
-    if (existing->st_uid != geteuid() || existing->st_gid != getegid()) {
-        if (fchown(fd, existing->st_uid, existing->st_gid) != 0) {
-            // Only root may give a file away: for anyone else the new file stays their own, as
-            // any editor that saves through a new file leaves it.
-        }
-    }
-    return fchmod(fd, existing->st_mode & 07777) == 0;
+// Where writing in place can still do: the directory refuses a new file, not the disk.
+bool refusedByTheDirectory(int error) {
+    return error == EACCES || error == EPERM;
 }
 
 std::size_t writeHeader(const TextBuffer& buffer, unsigned char* block) {
@@ -140,22 +111,124 @@ bool syncDirectory(const std::string& directory) {
     return fsync(file.get()) == 0 || errno == EINVAL;
 }
 
-// Gives the finished temporary file the name: over an existing file, or only where none exists,
-// which link() refuses atomically with EEXIST.
-bool publish(TemporaryFile& temporary, const std::filesystem::path& target, Existing existing) {
-    if (existing == Existing::replace) {
-        if (rename(temporary.name().c_str(), target.c_str()) != 0) {
-            return false;
-        }
-        temporary.markPublished();
-        return true;
-    }
-    if (link(temporary.name().c_str(), target.c_str()) != 0) {
+// Gives the new file the owner and group of the file it replaces, where it did not get them
+// anyway; false where that is not allowed (only root may give a file away).
+bool takeOwnerOf(int fd, const struct stat& old) {
+    struct stat made {};
+    if (fstat(fd, &made) != 0) {
         return false;
     }
-    unlink(temporary.name().c_str());
-    temporary.markPublished();
-    return true;
+    return (made.st_uid == old.st_uid && made.st_gid == old.st_gid) ||
+           fchown(fd, old.st_uid, old.st_gid) == 0;
+}
+
+// Ends the file where the last write ended and puts it on the disk.
+bool endAndFlush(int fd) {
+    const off_t length = lseek(fd, 0, SEEK_CUR);
+    return length >= 0 && ftruncate(fd, length) == 0 && fsync(fd) == 0;
+}
+
+// Puts the whole content of `from` in place of the content of `to`, on the disk.
+bool copyContent(int from, int to) {
+    const std::unique_ptr<unsigned char[]> block(new (std::nothrow) unsigned char[WRITE_BLOCK]);
+    if (!block || lseek(from, 0, SEEK_SET) != 0 || lseek(to, 0, SEEK_SET) != 0) {
+        return false;
+    }
+    for (;;) {
+        const ssize_t got = read(from, block.get(), WRITE_BLOCK);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return got == 0 && endAndFlush(to);
+        }
+        if (!writeAll(to, block.get(), static_cast<std::size_t>(got))) {
+            return false;
+        }
+    }
+}
+
+// The document over the file's old content. The file is never empty in between: it is cut to
+// the new length only after the new content is written.
+bool writeInPlace(FileDescriptor& file, const TextBuffer& buffer) {
+    return lseek(file.get(), 0, SEEK_SET) == 0 && writeDocument(file.get(), buffer) &&
+           endAndFlush(file.get()) && file.close();
+}
+
+// The temporary file, complete and on the disk, with a name to be renamed from.
+bool writeTemporary(TemporaryFile& temporary, const TextBuffer& buffer) {
+    return writeDocument(temporary.fd(), buffer) && fsync(temporary.fd()) == 0 &&
+           temporary.giveHiddenName() && temporary.close();
+}
+
+// A document where no file of the name exists: made complete, then given the name.
+bool saveNewFile(const TextBuffer& buffer, const std::string& target, const std::string& directory,
+                 Existing existing) {
+    TemporaryFile temporary(directory);
+    if (!temporary.created() ||
+        fchmod(temporary.fd(), static_cast<mode_t>(0666) & ~currentUmask()) != 0 ||
+        !writeTemporary(temporary, buffer)) {
+        return false;
+    }
+    const bool named =
+        existing == Existing::replace ? temporary.replace(target) : temporary.linkAs(target);
+    return named && syncDirectory(directory);
+}
+
+// The old text goes to `copy` and, under the copy's name, to the disk before the file is
+// touched. After a failure the old text is put back and the copy goes; when even that fails,
+// the copy stays.
+bool saveInPlaceKeepingACopy(FileDescriptor& file, TemporaryFile& copy, const std::string& target,
+                             const std::string& directory, const TextBuffer& buffer) {
+    if (!copyContent(file.get(), copy.fd()) || !copy.giveHiddenName() ||
+        !syncDirectory(directory)) {
+        return false;
+    }
+    if (writeInPlace(file, buffer)) {
+        return true;
+    }
+    FileDescriptor again(open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!again.isOpen() || !copyContent(copy.fd(), again.get()) || !again.close()) {
+        copy.keepForGood();
+    }
+    return false;
+}
+
+// The file opened for writing, and for reading too where the user may read it. Opening it is
+// what tells whether the user may write the file itself: replacing a file takes only the
+// directory's permission, and would put a file of the user's own in place of one that is
+// read-only or someone else's.
+int openForWriting(const std::string& target, bool& readable) {
+    constexpr int FLAGS = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+    const int fd = open(target.c_str(), O_RDWR | FLAGS);
+    readable = fd >= 0;
+    if (fd < 0 && errno == EACCES) {
+        return open(target.c_str(), O_WRONLY | FLAGS);
+    }
+    return fd;
+}
+
+bool saveOverFile(const TextBuffer& buffer, const std::string& target, const std::string& directory,
+                  const struct stat& old) {
+    bool readable = false;
+    FileDescriptor file(openForWriting(target, readable));
+    struct stat opened {};
+    if (!file.isOpen() || fstat(file.get(), &opened) != 0 || opened.st_dev != old.st_dev ||
+        opened.st_ino != old.st_ino) {
+        return false;
+    }
+    TemporaryFile temporary(directory);
+    if (!temporary.created()) {
+        return refusedByTheDirectory(temporary.creationError()) && writeInPlace(file, buffer);
+    }
+    if (opened.st_nlink > 1 || !takeOwnerOf(temporary.fd(), opened)) {
+        return readable && saveInPlaceKeepingACopy(file, temporary, target, directory, buffer);
+    }
+    if (fchmod(temporary.fd(), opened.st_mode & 07777) != 0 || !writeTemporary(temporary, buffer) ||
+        !temporary.replace(target)) {
+        return false;
+    }
+    return syncDirectory(directory);
 }
 
 bool saveTo(const TextBuffer& buffer, const std::string& name, Existing existing) {
@@ -170,28 +243,19 @@ bool saveTo(const TextBuffer& buffer, const std::string& name, Existing existing
     } else {
         target = name;
     }
+    const std::string directory = directoryOf(target);
 
     struct stat old {};
-    const bool exists = lstat(target.c_str(), &old) == 0;
-    if (!exists && errno != ENOENT) {
+    if (lstat(target.c_str(), &old) != 0) {
+        return errno == ENOENT && saveNewFile(buffer, target, directory, existing);
+    }
+    // Only a regular file is saved over: renaming over a directory fails anyway, and over a
+    // device or a FIFO (think of /dev/null) it would put a plain file in its place.
+    if (!S_ISREG(old.st_mode) || existing == Existing::keep) {
         return false;
     }
-    // Only a regular file is replaced: renaming over a directory fails anyway, and over a device
-    // or a FIFO (think of /dev/null) it would put a plain file in its place.
-    if (exists && (!S_ISREG(old.st_mode) || existing == Existing::keep)) {
-        return false;
-    }
-
-    const std::string directory = directoryOf(target);
-    TemporaryFile temporary(directory);
-    if (!temporary.created() || !setOwnerAndMode(temporary.fd(), exists ? &old : nullptr) ||
-        !writeDocument(temporary.fd(), buffer) || fsync(temporary.fd()) != 0 ||
-        !temporary.close() || !publish(temporary, target, existing)) {
-        return false;
-    }
-    return syncDirectory(directory);
+    return saveOverFile(buffer, target, directory, old);
 }
-
 bool guardedSave(const TextBuffer& buffer, const std::string& name, Existing existing) {
     try {
         return saveTo(buffer, name, existing);

@@ -1,0 +1,47 @@
+// A file that is written in a directory before it has a name there, so that a program that dies
+// half-way leaves nothing behind.
+//
+// Where the file system has it, the file is made with O_TMPFILE: it has no name at all until it is
+// complete and given one, and the kernel drops it when the program dies first. Elsewhere it is a
+// hidden file named like .nupo-save-XXXXXX from the start.
+#pragma once
+
+#include <string>
+
+#include "document/file_descriptor.h"
+
+class TemporaryFile {
+  public:
+    // Makes the file in `directory`, readable and writable by its owner only.
+    explicit TemporaryFile(const std::string& directory);
+    // Removes the file's hidden name, unless the file was given a name of its own or kept.
+    ~TemporaryFile();
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    bool created() const { return file.isOpen(); }
+    // Why the file could not be made: errno of the failed creation.
+    int creationError() const { return failure; }
+    int fd() const { return file.get(); }
+    bool close() { return file.close(); }
+
+    // Gives the file a hidden name in its directory (a named file has one already), so that it
+    // can be renamed and outlives the program. Only while the file is open.
+    bool giveHiddenName();
+    // Moves the hidden name to `target`, in place of any file of that name: atomically, so that
+    // the name stands for the old file or the new one at every moment.
+    bool replace(const std::string& target);
+    // Gives the file the name `target` only where nothing has that name yet (refused atomically
+    // otherwise), and drops the hidden name.
+    bool linkAs(const std::string& target);
+    // Leaves the hidden name to outlive the program: the file holds what must not be lost.
+    void keepForGood() { hiddenName.clear(); }
+
+  private:
+    std::string directory;
+    // The hidden name while the file has one, removed by the destructor.
+    std::string hiddenName;
+    bool anonymous = false;
+    int failure = 0;
+    FileDescriptor file;
+};
