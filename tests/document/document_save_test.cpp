@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include "document/document_file.h"
 #include "document/text_buffer.h"
 #include "tests/document/document_test_support.h"
+#include "tests/support/unprivileged_user.h"
 
 namespace {
 
@@ -207,7 +209,7 @@ TEST_P(PermissionTest, AnExistingFileKeepsItsPermissionBits) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, PermissionTest,
                          testing::Values(fs::perms(0600), fs::perms(0640), fs::perms(0755),
-                                         fs::perms(0444), fs::perms(0604)));
+                                         fs::perms(0604)));
 
 TEST_F(SaveTest, ANewFileGetsTheBitsThatTheUmaskAllows) {
     for (const mode_t mask : {mode_t{022}, mode_t{077}, mode_t{002}}) {
@@ -220,6 +222,158 @@ TEST_F(SaveTest, ANewFileGetsTheBitsThatTheUmaskAllows) {
         EXPECT_EQ(fs::status(name).permissions(), fs::perms(0666 & ~mask));
         EXPECT_EQ(fs::status(recovery).permissions(), fs::perms(0666 & ~mask));
     }
+}
+
+const std::string NEW_FILE = "9 8 new\xC7text" + MARK;
+
+enum class Owner { user, someoneElse, noFile };
+
+struct RightsCase : NamedCase {
+    Owner owner;
+    fs::perms mode;
+    bool directoryTakesFiles;  // for the user who saves
+    bool secondName;           // a hard link to the file beside it
+    bool saves;
+};
+
+// What a save must keep of a file whatever it does.
+struct FileState {
+    bool exists;
+    mode_t mode;
+    uid_t owner;
+    gid_t group;
+    nlink_t links;
+};
+
+FileState stateOf(const std::string& name) {
+    struct stat status {};
+    if (lstat(name.c_str(), &status) != 0) {
+        return FileState{false, 0, 0, 0, 0};
+    }
+    return FileState{true, status.st_mode, status.st_uid, status.st_gid, status.st_nlink};
+}
+
+bool operator==(const FileState& one, const FileState& other) {
+    return one.exists == other.exists && one.mode == other.mode && one.owner == other.owner &&
+           one.group == other.group && one.links == other.links;
+}
+
+void PrintTo(const FileState& state, std::ostream* stream) {
+    *stream << (state.exists ? "" : "no file, ") << "mode " << std::oct << state.mode << std::dec
+            << ", owner " << state.owner << ":" << state.group << ", links " << state.links;
+}
+
+class UserRightsTest : public SaveTest, public testing::WithParamInterface<RightsCase> {};
+
+// The save runs as a user without root's rights. Whatever happens, the file keeps its mode, its
+// owner and its names, and nothing is left beside it: a file that the user may not write is not
+// saved over even where the directory would let it be replaced, a writable one is saved in
+// place where the directory takes no new file, and a file with two names keeps both.
+TEST_P(UserRightsTest, SavesOnlyWhatTheUserMayWriteAndKeepsModeOwnerAndNames) {
+    const RightsCase& rights = GetParam();
+    const std::optional<UserIds> user = unprivilegedUser();
+    if (!user) {
+        GTEST_SKIP() << "no user without root's rights to save as (nobody is missing)";
+    }
+    if (rights.owner == Owner::someoneElse && !canGiveFilesAway()) {
+        GTEST_SKIP() << "only root can make a file that belongs to another user";
+    }
+    // The user must reach the directory; only root can give it to that user, anyone else owns
+    // it already.
+    fs::permissions(directory.path(), fs::perms(0755));
+    const std::string folder = directory / "folder";
+    fs::create_directory(folder);
+    const std::string name = folder + "/doc.qzn";
+    if (rights.owner != Owner::noFile) {
+        writeFile(name, OLD_FILE);
+        if (rights.owner == Owner::user) {
+            ASSERT_EQ(lchown(name.c_str(), user->uid, user->gid), 0);
+        }
+        fs::permissions(name, rights.mode);
+        if (rights.secondName) {
+            fs::create_hard_link(name, folder + "/second.qzn");
+        }
+    }
+    ASSERT_EQ(lchown(folder.c_str(), user->uid, user->gid), 0);
+    fs::permissions(folder, rights.directoryTakesFiles ? fs::perms(0755) : fs::perms(0555));
+    const FileState before = stateOf(name);
+    const std::set<std::string> names = namesIn(folder);
+
+    const std::optional<bool> saved = runUnprivileged([&] { return save(buffer, name); });
+
+    ASSERT_TRUE(saved.has_value()) << "the save could not run without root's rights";
+    EXPECT_EQ(*saved, rights.saves);
+    EXPECT_EQ(stateOf(name), before);
+    EXPECT_EQ(namesIn(folder), names);
+    const std::string expected = rights.owner == Owner::noFile ? ""
+                                 : rights.saves                ? NEW_FILE
+                                                               : OLD_FILE;
+    EXPECT_EQ(readFile(name), expected);
+    if (rights.secondName) {
+        EXPECT_TRUE(fs::equivalent(name, folder + "/second.qzn"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rights, UserRightsTest,
+    testing::Values(
+        RightsCase{{"OwnFile"}, Owner::user, fs::perms(0644), true, false, true},
+        RightsCase{{"OwnReadOnlyFile"}, Owner::user, fs::perms(0444), true, false, false},
+        RightsCase{{"OthersFile"}, Owner::someoneElse, fs::perms(0644), true, false, false},
+        RightsCase{
+            {"OthersFileWritableByAll"}, Owner::someoneElse, fs::perms(0666), true, false, true},
+        RightsCase{{"OwnFileInADirectoryThatTakesNoFile"},
+                   Owner::user,
+                   fs::perms(0644),
+                   false,
+                   false,
+                   true},
+        RightsCase{{"OwnReadOnlyFileInADirectoryThatTakesNoFile"},
+                   Owner::user,
+                   fs::perms(0444),
+                   false,
+                   false,
+                   false},
+        RightsCase{{"NewFileInADirectoryThatTakesNoFile"},
+                   Owner::noFile,
+                   fs::perms(0),
+                   false,
+                   false,
+                   false},
+        RightsCase{{"FileWithTwoNames"}, Owner::user, fs::perms(0640), true, true, true},
+        RightsCase{{"FileWithTwoNamesInADirectoryThatTakesNoFile"},
+                   Owner::user,
+                   fs::perms(0640),
+                   false,
+                   true,
+                   true},
+        RightsCase{{"ReadOnlyFileWithTwoNames"}, Owner::user, fs::perms(0444), true, true, false},
+        RightsCase{{"OthersFileWithTwoNamesWritableByAll"},
+                   Owner::someoneElse,
+                   fs::perms(0666),
+                   true,
+                   true,
+                   true}),
+    CaseName());
+
+// Root may write any file, and gives the new file the old one's owner and group.
+TEST_F(SaveTest, RootSavingAnotherUsersFileKeepsItsOwner) {
+    const std::optional<UserIds> user = unprivilegedUser();
+    if (!canGiveFilesAway() || !user) {
+        GTEST_SKIP() << "needs root, and a user besides root to own the file";
+    }
+    const std::string name = directory / "doc.qzn";
+    writeFile(name, OLD_FILE);
+    ASSERT_EQ(lchown(name.c_str(), user->uid, user->gid), 0);
+    fs::permissions(name, fs::perms(0640));
+    const FileState before = stateOf(name);
+    ASSERT_TRUE(save(buffer, name));
+    const FileState after = stateOf(name);
+    EXPECT_EQ(readFile(name), NEW_FILE);
+    EXPECT_EQ(after.owner, before.owner);
+    EXPECT_EQ(after.group, before.group);
+    EXPECT_EQ(after.mode, before.mode);
+    EXPECT_EQ(namesIn(directory.path()), std::set<std::string>{"doc.qzn"});
 }
 
 }  // namespace
