@@ -1,16 +1,30 @@
-// Code page 852 on a UTF-8 terminal: the character that each byte shows as, the byte that a typed
+// Code page 852 on the terminal: the character that each byte shows as, the byte that a typed
 // character stands for, and names converted for the file system.
 //
 // Bytes 128 to 255 are glibc's CP852, read through iconv once. iconv gives the control bytes as
 // controls, so for them the console's own glyphs are used (0x01 as U+263A, 0x1B as U+2190, 0x7F
 // as U+2302, ...); 0 shows as a blank.
+//
+// The terminal speaks UTF-8 unless useTerminalCharacterSet names another character set. Glyphs
+// are then sent in that set, and one that it lacks shows as an ASCII look-alike ('|' for the
+// mark U+2551, '+' for a corner), as the one ASCII letter that iconv transliterates it to, or
+// as '?'; typed characters are read in that set.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
-// At most four bytes of UTF-8, not terminated.
+// The character set of the user's locale (LC_ALL, LC_CTYPE, LANG) as iconv names it, and "UTF-8"
+// for the C and POSIX locales: a terminal there far more likely speaks UTF-8, which shows their
+// ASCII as it is. The program's own locale stays "C".
+std::string localeCharacterSet();
+
+// Makes `name` the terminal's character set. False, and the set left as it was, when iconv lacks
+// a conversion between it and UTF-8.
+bool useTerminalCharacterSet(const std::string& name);
+
+// At most four bytes of the terminal's character set, not terminated.
 struct Glyph {
     unsigned char length;
     char bytes[4];
@@ -19,6 +33,17 @@ struct Glyph {
 // What the terminal is sent to show `byte` in one column. The newline's entry (U+25D9) is only
 // its glyph: the screen writer starts a new row for it.
 const Glyph& glyphOf(unsigned char byte);
+
+struct TypedCharacter {
+    // The bytes it takes; 0 while the bytes so far can still become a character.
+    std::size_t length;
+    // Its byte in the code page, as byteOfCharacter gives it; -1 when the code page lacks it or
+    // the bytes are no character of the terminal's set.
+    int byte;
+};
+
+// The character at the front of what the terminal sent, which starts with a byte from 0x80 on.
+TypedCharacter typedCharacterAt(std::string_view bytes);
 
 // The byte that one typed UTF-8 character stands for, -1 when the code page lacks it. The
 // console's glyphs count too, except where the code page has the same character (0x15 and 0xF5

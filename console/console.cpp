@@ -23,6 +23,7 @@
 
 #include <iostream>
 
+#include "console/code_page.h"
 #include "console/ending_signals.h"
 #include "console/terminal_input.h"
 #include "console/terminal_modes.h"
@@ -56,6 +57,7 @@ void openConsole() {
         return;
     }
     std::ios::sync_with_stdio(false);
+    useTerminalCharacterSet(localeCharacterSet());  // UTF-8 stays where iconv lacks the set
     console.terminalFd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     const bool outputIsTerminal = isatty(STANDARD_OUTPUT) != 0;
     if (console.terminalFd >= 0 &&

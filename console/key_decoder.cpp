@@ -148,29 +148,17 @@ DecodedKey decodeEscape(std::string_view bytes, int quietMs) {
     return oneCode(1, KEY_ESCAPE);  // the next byte stays: Alt with a key is Escape, then the key
 }
 
-bool isContinuation(unsigned char byte) {
-    return byte >= 0x80 && byte <= 0xBF;
-}
-
 DecodedKey decodeCharacter(std::string_view bytes, int quietMs) {
-    const std::size_t length = utf8Length(static_cast<unsigned char>(bytes[0]));
-    if (length == 0) {
-        return dropped(1);
-    }
-    for (std::size_t at = 1; at < length && at < bytes.size(); ++at) {
-        if (!isContinuation(static_cast<unsigned char>(bytes[at]))) {
-            return dropped(at);
-        }
-    }
-    if (bytes.size() < length) {
+    const TypedCharacter character = typedCharacterAt(bytes);
+    if (character.length == 0) {
         return quietMs < ESCAPE_WAIT_MS ? nothingYet() : dropped(bytes.size());
     }
-    const int byte = byteOfCharacter(bytes.substr(0, length));
-    if (byte < 0) {
-        return dropped(length);
+    if (character.byte < 0) {
+        return dropped(character.length);
     }
     // 'O' with an acute accent is KEY_EXTENDED's own byte: a pair that no real key gives.
-    return byte == KEY_EXTENDED ? twoCodes(length, KEY_EXTENDED_SELF) : oneCode(length, byte);
+    return character.byte == KEY_EXTENDED ? twoCodes(character.length, KEY_EXTENDED_SELF)
+                                          : oneCode(character.length, character.byte);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
-// Turns the bytes that a UTF-8 terminal sends for keystrokes into the console's key codes.
+// Turns the bytes that the terminal sends for keystrokes into the console's key codes; characters
+// are read in the terminal's character set (code_page.h).
 //
 // Pure: it is given the bytes that have come and how long no further byte has come, and does no
-// I/O, so that a thin reader around poll and read can drive it and a table can test it.
+// I/O, so that a thin reader around poll and read can drive it and a table can test it. Its only
+// other input is the terminal's character set, chosen once when the console is opened.
 #pragma once
 
 #include <cstddef>
