@@ -42,7 +42,7 @@ constexpr LookAlike LOOK_ALIKES[] = {
     {"\u263A", 'o'}, {"\u263B", 'o'}, {"\u25CB", 'o'}, {"\u25D9", 'o'}, {"\u2642", 'o'},
     {"\u2640", 'o'}, {"\u2665", '*'}, {"\u2666", '*'}, {"\u2663", '*'}, {"\u2660", '*'},
     {"\u2022", '*'}, {"\u263C", '*'}, {"\u25D8", '#'}, {"\u203C", '!'}, {"\u221F", 'L'},
-    {"\u00A0", ' '},
+    {"\u25A0", '#'}, {"\u00AB", '<'}, {"\u00BB", '>'}, {"\u00AC", '-'}, {"\u00A0", ' '},
 };
 
 // Runs iconv over the whole of `input`; false on any byte or character it cannot convert.
