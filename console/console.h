@@ -3,8 +3,8 @@
 //
 // The program thinks in a single-byte console: every byte it writes or reads is one character of
 // code page 852, one column wide, and the screen is 80 columns that wrap. Everything that makes a
-// Linux terminal look like that console (its modes, escape sequences, UTF-8, signals) stays behind
-// this header.
+// Linux terminal look like that console (its modes, escape sequences, character set, signals) stays
+// behind this header.
 //
 // The screen is std::cout. Everything the program writes there goes through the console, which
 // holds it back until the program waits for a key or a word and then puts it on the terminal.

@@ -1,6 +1,7 @@
 #include "tests/terminal/terminal_session.h"
 
 #include <fcntl.h>
+#include <iconv.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,10 +16,19 @@
 
 #include "tests/terminal/pseudo_terminal.h"
 
+namespace {
+
+const iconv_t NO_CONVERTER = reinterpret_cast<iconv_t>(-1);
+
+}  // namespace
+
 struct Emulator {
     VTerm* terminal = nullptr;
     VTermScreen* screen = nullptr;
     bool cursorShown = true;
+    // Between a terminal's character set other than UTF-8 and the emulator's UTF-8.
+    iconv_t fromSet = NO_CONVERTER;
+    iconv_t toSet = NO_CONVERTER;
 };
 
 namespace {
@@ -90,6 +100,33 @@ void appendUtf8(std::string& text, std::uint32_t c) {
     }
 }
 
+// Converts `bytes` with `converter` and appends the result to `converted`; a byte that starts no
+// character gives `missing`. Returns how many bytes were taken: all but an unfinished character
+// at the end.
+std::size_t convertInto(iconv_t converter, std::string_view bytes, std::string& converted,
+                        std::string_view missing) {
+    iconv(converter, nullptr, nullptr, nullptr, nullptr);
+    char* in = const_cast<char*>(bytes.data());
+    std::size_t inLeft = bytes.size();
+    while (inLeft > 0) {
+        char out[4096];
+        char* end = out;
+        std::size_t outLeft = sizeof out;
+        const std::size_t done = iconv(converter, &in, &inLeft, &end, &outLeft);
+        converted.append(out, static_cast<std::size_t>(end - out));
+        if (done != static_cast<std::size_t>(-1) || errno == E2BIG) {
+            continue;
+        }
+        if (errno == EINVAL) {
+            break;
+        }
+        converted.append(missing);
+        ++in;
+        --inLeft;
+    }
+    return bytes.size() - inLeft;
+}
+
 int millisecondsSince(Clock::time_point then) {
     return static_cast<int>(
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - then).count());
@@ -135,6 +172,13 @@ TerminalSession::TerminalSession(const std::vector<std::string>& argv, SessionOp
     emulator->screen = vterm_obtain_screen(emulator->terminal);
     vterm_screen_set_callbacks(emulator->screen, &SCREEN_CALLBACKS, emulator);
     vterm_screen_reset(emulator->screen, 1);
+    if (!options.characterSet.empty()) {
+        emulator->fromSet = iconv_open("UTF-8", options.characterSet.c_str());
+        emulator->toSet = iconv_open(options.characterSet.c_str(), "UTF-8");
+        if (emulator->fromSet == NO_CONVERTER || emulator->toSet == NO_CONVERTER) {
+            return;  // not started
+        }
+    }
     TerminalChild started;
     if (argv.empty() ||
         !startOnTerminal(started, width, height, [&] { runChild(argv, options); })) {
@@ -158,11 +202,22 @@ TerminalSession::~TerminalSession() {
         close(master);
     }
     vterm_free(emulator->terminal);
+    for (const iconv_t converter : {emulator->fromSet, emulator->toSet}) {
+        if (converter != NO_CONVERTER) {
+            iconv_close(converter);
+        }
+    }
     delete emulator;
 }
 
 void TerminalSession::send(std::string_view bytes) {
-    answer(bytes.data(), bytes.size(), &master);
+    if (emulator->toSet == NO_CONVERTER) {
+        answer(bytes.data(), bytes.size(), &master);
+        return;
+    }
+    std::string converted;
+    convertInto(emulator->toSet, bytes, converted, "?");
+    answer(converted.data(), converted.size(), &master);
 }
 
 void TerminalSession::sendSignal(int signal) {
@@ -173,6 +228,13 @@ void TerminalSession::sendSignal(int signal) {
 
 void TerminalSession::takeIn(const char* bytes, std::size_t count) {
     received.append(bytes, count);
+    if (emulator->fromSet != NO_CONVERTER) {
+        std::string utf8;
+        fed +=
+            convertInto(emulator->fromSet, std::string_view(received).substr(fed), utf8, "\uFFFD");
+        vterm_input_write(emulator->terminal, utf8.data(), utf8.size());
+        return;
+    }
     const std::size_t whole = wholeUtf8Length(received);
     if (whole > fed) {
         vterm_input_write(emulator->terminal, received.data() + fed, whole - fed);

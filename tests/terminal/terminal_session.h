@@ -38,6 +38,10 @@ struct SessionOptions {
     std::vector<std::string> environment;
     // A file to give the program as standard input instead of the terminal; empty: the terminal.
     std::string standardInputFile;
+    // The terminal's character set, as iconv names it; empty: UTF-8. The emulator reads UTF-8, so
+    // the program's output is converted to it before (output() keeps the bytes as they came), and
+    // send converts typed UTF-8 to the set, as luit does for a terminal.
+    std::string characterSet;
 };
 
 // Generous, for a loaded machine: waits poll and return as soon as they can.
@@ -53,7 +57,7 @@ class TerminalSession {
 
     bool started() const { return child > 0; }
 
-    // Writes bytes to the program as typed keys ("\x1b[D" is Left, "\r" is Enter).
+    // Writes bytes to the program as typed keys ("\x1b[D" is Left, "\r" is Enter), in UTF-8.
     void send(std::string_view bytes);
     void sendSignal(int signal);
 
@@ -106,7 +110,7 @@ class TerminalSession {
     bool ended = false;
     int status = 0;
     std::string received;
-    // How much of `received` the emulator has been given: all but an unfinished UTF-8 sequence.
+    // How much of `received` the emulator has been given: all but an unfinished character.
     std::size_t fed = 0;
     termios startModes{};
 };
