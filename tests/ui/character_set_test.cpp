@@ -4,28 +4,20 @@
 // is not there, keep UTF-8.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "end_to_end_fixture.h"
 #include "tests/support/test_locale.h"
-#include "tests/terminal/terminal_session.h"
-#include "ui_test_support.h"
 
 namespace {
-
-const std::string ENTER = "\r";
-const std::string ESC = "\x1b";
-const std::string LEFT = "\x1b[D";
-constexpr int FIRST_TEXT_ROW = 7;
 
 // Zażółć, the mark, ╔═╗, a line end, then ♥ → ą (Ctrl-C, Ctrl-Z): the mark and box drawing that
 // Latin-2 lacks, and letters that it has.
 const std::string DOCUMENT = "14 6 Za\xbe\xa2\x88\x86\xba\xc9\xcd\xbb\xff\x03\x1a\xa5";
 
-class CharacterSet : public ScratchDirectoryTest {
+class CharacterSet : public EndToEnd {
   protected:
     // Made on first use: compiling it takes localedef half a second.
     static const TestLocale& latin2() {
@@ -39,38 +31,14 @@ class CharacterSet : public ScratchDirectoryTest {
         madeLatin2 = nullptr;
     }
 
-    // The program in this test's directory, on a terminal of `characterSet` (empty: UTF-8).
-    std::unique_ptr<TerminalSession> start(const std::vector<std::string>& arguments,
-                                           const std::vector<std::string>& environment,
-                                           const std::string& characterSet) {
-        std::vector<std::string> argv = {NUPO_PATH};
-        argv.insert(argv.end(), arguments.begin(), arguments.end());
+    // The program on a terminal of `characterSet` (empty: UTF-8) in a locale of `environment`.
+    std::unique_ptr<TerminalSession> startIn(const std::vector<std::string>& arguments,
+                                             const std::vector<std::string>& environment,
+                                             const std::string& characterSet) {
         SessionOptions options;
-        options.workingDirectory = directory.string();
         options.environment = environment;
         options.characterSet = characterSet;
-        auto session = std::make_unique<TerminalSession>(argv, options);
-        EXPECT_TRUE(session->started());
-        return session;
-    }
-
-    static void answer(TerminalSession& session, const std::string& waitFor,
-                       const std::string& word) {
-        ASSERT_TRUE(session.waitForText(waitFor)) << session.screenText();
-        session.send(word + ENTER);
-    }
-
-    static bool waitForOutput(TerminalSession& session, const std::string& bytes) {
-        const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(SESSION_TIMEOUT_MS);
-        while (session.output().find(bytes) == std::string::npos) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            session.pump();
-        }
-        return true;
+        return start(arguments, options);
     }
 
     static TestLocale* madeLatin2;
@@ -78,16 +46,11 @@ class CharacterSet : public ScratchDirectoryTest {
 
 TestLocale* CharacterSet::madeLatin2 = nullptr;
 
-struct ShownCase {
-    const char* what;
+struct ShownCase : NamedCase {
     std::string locale;  // LC_ALL; "pl_PL.ISO-8859-2" is made for the test where it is missing
     std::string characterSet;
     std::vector<std::string> rows;  // the text's rows
 };
-
-void PrintTo(const ShownCase& testCase, std::ostream* stream) {
-    *stream << testCase.what;
-}
 
 class CharacterSetShown : public CharacterSet, public testing::WithParamInterface<ShownCase> {};
 
@@ -102,7 +65,7 @@ TEST_P(CharacterSetShown, TheTextAndTheMarkInTheLocalesCharacterSet) {
         environment = latin2().environment();
     }
     writeFile("dokument.qzn", DOCUMENT);
-    auto session = start({"dokument.qzn"}, environment, shown.characterSet);
+    auto session = startIn({"dokument.qzn"}, environment, shown.characterSet);
     ASSERT_TRUE(session->waitForText(shown.rows.back())) << session->screenText();
     EXPECT_EQ(session->row(5), std::string(34, ' ') + "dokument.qzn");
     for (std::size_t row = 0; row < shown.rows.size(); ++row) {
@@ -128,7 +91,7 @@ TEST_F(CharacterSet, Latin2LettersAreTypedAndAnswered) {
     if (!latin2().available()) {
         GTEST_SKIP() << latin2().reason();
     }
-    auto session = start({}, latin2().environment(), "ISO-8859-2");
+    auto session = startIn({}, latin2().environment(), "ISO-8859-2");
     answer(*session, "Co chcesz zrobic?", "1");
     answer(*session, "Podaj nazwe pliku:", "żółw");
     ASSERT_TRUE(session->waitForText("żółw.qzn")) << session->screenText();

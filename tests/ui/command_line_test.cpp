@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/terminal/terminal_session.h"
-#include "ui_test_support.h"
+#include "end_to_end_fixture.h"
 
 namespace {
 
@@ -15,25 +14,20 @@ struct AnsweredCase : NamedCase {
     std::vector<std::string> rows;  // the screen's first rows
 };
 
-class CommandLineAnswered : public testing::TestWithParam<AnsweredCase> {};
+class CommandLineAnswered : public EndToEnd, public testing::WithParamInterface<AnsweredCase> {};
 
 // The answer is the only output: no clearing, no cursor or mode changes, no wait for a key.
 TEST_P(CommandLineAnswered, PrintsOnStandardOutputAndEndsAtOnce) {
-    TerminalSession session({NUPO_PATH, GetParam().argument});
-    ASSERT_TRUE(session.started());
-    ASSERT_TRUE(session.waitForExit()) << session.screenText();
-    EXPECT_EQ(session.exitCode(), 0);
+    auto session = start({GetParam().argument});
+    expectCleanEnd(*session, 0);
     const std::vector<std::string>& expected = GetParam().rows;
-    const std::vector<std::string> rows = session.rows();
+    const std::vector<std::string> rows = session->rows();
     ASSERT_GE(rows.size(), expected.size());
     EXPECT_EQ(
         std::vector<std::string>(rows.begin(), rows.begin() + static_cast<long>(expected.size())),
         expected);
-    EXPECT_EQ(session.output().find('\x1b'), std::string::npos) << session.output();
-    EXPECT_EQ(session.output().find('\f'), std::string::npos);
-    EXPECT_TRUE(sameModes(session.modesAtStart(), session.modesNow()))
-        << describeModes(session.modesAtStart()) << describeModes(session.modesNow());
-    EXPECT_TRUE(session.cursorVisible());
+    EXPECT_EQ(session->output().find('\x1b'), std::string::npos) << session->output();
+    EXPECT_EQ(session->output().find('\f'), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -52,19 +46,14 @@ struct RunCase : NamedCase {
     std::string shown;  // what the program shows first
 };
 
-class CommandLineRuns : public ScratchDirectoryTest, public testing::WithParamInterface<RunCase> {};
+class CommandLineRuns : public EndToEnd, public testing::WithParamInterface<RunCase> {};
 
 // A document named "--help" is there; the program starts as usual and waits.
 TEST_P(CommandLineRuns, AsWithAnyOtherArguments) {
     writeFile("--help", "2 1 x\xba");
-    std::vector<std::string> argv = {NUPO_PATH};
-    argv.insert(argv.end(), GetParam().arguments.begin(), GetParam().arguments.end());
-    SessionOptions options;
-    options.workingDirectory = directory.string();
-    TerminalSession session(argv, options);
-    ASSERT_TRUE(session.started());
-    ASSERT_TRUE(session.waitForText(GetParam().shown)) << session.screenText();
-    EXPECT_FALSE(session.exited());
+    auto session = start(GetParam().arguments);
+    ASSERT_TRUE(session->waitForText(GetParam().shown)) << session->screenText();
+    EXPECT_FALSE(session->exited());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -8,58 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/terminal/terminal_session.h"
-#include "ui_test_support.h"
+#include "end_to_end_fixture.h"
 
 namespace {
 
-const std::string ENTER = "\r";
-const std::string ESC = "\x1b";
-const std::string LEFT = "\x1b[D";
 const std::string BACKSPACE = "\x7f";
 const std::string RULE(80, '-');
-
-// The editor's text starts on the row under the banner.
-constexpr int FIRST_TEXT_ROW = 7;
-
-class EndToEnd : public ScratchDirectoryTest {
-  protected:
-    // The program in this test's directory; `arguments` follow its name.
-    std::unique_ptr<TerminalSession> start(const std::vector<std::string>& arguments = {}) {
-        std::vector<std::string> argv = {NUPO_PATH};
-        argv.insert(argv.end(), arguments.begin(), arguments.end());
-        SessionOptions options;
-        options.workingDirectory = directory.string();
-        auto session = std::make_unique<TerminalSession>(argv, options);
-        EXPECT_TRUE(session->started());
-        return session;
-    }
-
-    // Types one answer and its Enter, once the screen shows `waitFor`.
-    static void answer(TerminalSession& session, const std::string& waitFor,
-                       const std::string& word) {
-        ASSERT_TRUE(session.waitForText(waitFor)) << session.screenText();
-        session.send(word + ENTER);
-    }
-
-    // From the editor: Escape, 0 and no, then 0 at the main menu; the program ends with 0 and
-    // the terminal as it was.
-    static void leave(TerminalSession& session) {
-        session.send(ESC);
-        answer(session, "Witam w MENU pliku", "0");
-        answer(session, "Czy chcesz zapisac? (T/N):", "n");
-        answer(session, "Witaj w Nupo Text 0.2!", "0");
-        expectCleanEnd(session, 0);
-    }
-
-    static void expectCleanEnd(TerminalSession& session, int status) {
-        ASSERT_TRUE(session.waitForExit()) << session.screenText();
-        EXPECT_EQ(session.exitCode(), status);
-        EXPECT_TRUE(sameModes(session.modesAtStart(), session.modesNow()))
-            << describeModes(session.modesAtStart()) << describeModes(session.modesNow());
-        EXPECT_TRUE(session.cursorVisible());
-    }
-};
 
 // Before: nothing. Keys: a new document "notatki", Polish letters, Enter, two Lefts, Backspace
 // and a letter, then a save. After: the file in code page 852, and the same screen when it is
