@@ -86,7 +86,7 @@ TEST_F(TerminalCharacterSetTest, Latin2KeysAndAnswers) {
               "x\n");
 }
 
-// GB18030 takes one to four bytes for a character: ą is 81 30 8C 32, ║ A8 55, 中 D6 D0.
+// GB18030 takes one to four bytes for a character: ą is 81 30 8C 32, ║ A8 55.
 TEST_F(TerminalCharacterSetTest, AMultibyteSetWaitsForAWholeCharacter) {
     ASSERT_TRUE(useTerminalCharacterSet("GB18030"));
     EXPECT_EQ(glyph(0xBA), "\xa8\x55");
@@ -94,8 +94,8 @@ TEST_F(TerminalCharacterSetTest, AMultibyteSetWaitsForAWholeCharacter) {
     EXPECT_EQ(keysOf("\x81\x30\x8c\x32"), std::vector<int>{0xA5});
     EXPECT_EQ(keysOf("a\x81\x30\x8c"), (std::vector<int>{'a', -1}));
     EXPECT_EQ(keysOf("\x81\x30\x8c", ESCAPE_WAIT_MS), std::vector<int>{});
-    // A character that the code page lacks is dropped whole: D0 and x would be a character too.
-    EXPECT_EQ(keysOf("\xd6\xd0x"), std::vector<int>{'x'});
+    // A character that the code page lacks is dropped whole: 丂 is 81 40, and 40 alone is '@'.
+    EXPECT_EQ(keysOf("\x81\x40x"), std::vector<int>{'x'});
     EXPECT_EQ(keysOf("\xff\x1b[C"), (std::vector<int>{KEY_EXTENDED, KEY_RIGHT}));
 }
 
