@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <iostream>
 
 #include "console/code_page.h"
@@ -31,7 +32,9 @@
 
 namespace {
 
+constexpr int STANDARD_INPUT = 0;
 constexpr int STANDARD_OUTPUT = 1;
+constexpr int STANDARD_ERROR = 2;
 
 struct RealConsole {
     bool open = false;
@@ -49,6 +52,17 @@ struct ConsoleGuard {
 };
 ConsoleGuard guard;
 
+// A closed standard descriptor would be taken by the next file the program opens (its own wake-up
+// pipe, a document), which would then be read as the keyboard or written as the screen.
+void openClosedStandardDescriptors() {
+    for (int fd = STANDARD_INPUT; fd <= STANDARD_ERROR; ++fd) {
+        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF &&
+            open("/dev/null", fd == STANDARD_INPUT ? O_RDONLY : O_WRONLY) < 0) {
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 void openConsole() {
@@ -56,6 +70,7 @@ void openConsole() {
     if (console.open) {
         return;
     }
+    openClosedStandardDescriptors();
     std::ios::sync_with_stdio(false);
     useTerminalCharacterSet(localeCharacterSet());  // UTF-8 stays where iconv lacks the set
     console.terminalFd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -66,6 +81,9 @@ void openConsole() {
         console.terminalFd = -1;
     }
     installSignalHandlers();
+    // From the start: the terminal changes what is typed when it arrives, so keys typed while a
+    // document loads would be changed already when the program comes to read them.
+    enterKeyMode();
     openScreenOutput(STANDARD_OUTPUT, outputIsTerminal);
     openTerminalInput(console.terminalFd);
     console.open = true;

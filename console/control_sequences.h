@@ -17,5 +17,11 @@ constexpr std::string_view SHOW_CURSOR = "\x1b[?25h";
 // the terminal's output modes say.
 constexpr std::string_view NEW_ROW = "\r\n";
 
+// The cursor one row up, in its column: to erase a typed byte at the end of a full row.
+constexpr std::string_view CURSOR_UP = "\x1b[A";
+
 // Appends the move of the cursor to `row` and `column` of the window, both counted from 0.
 void appendCursorMove(int row, int column, std::string& terminalBytes);
+// Appends the move of the cursor to `column` of its row, counted from 0. Unlike a backspace it
+// also leaves the last column of a full row, where the cursor waits to wrap.
+void appendColumnMove(int column, std::string& terminalBytes);

@@ -10,9 +10,12 @@
 
 namespace {
 
-constexpr int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGABRT};
-constexpr int SIGNAL_COUNT = 64;
+// Every signal whose default action ends the program, but the crashes; the real-time signals too.
+constexpr int ENDING_SIGNALS[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTRAP, SIGUSR1, SIGUSR2,
+                                  SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM,
+                                  SIGPROF, SIGIO,   SIGPWR,    SIGSYS};
+constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int SIGNAL_COUNT = NSIG;
 
 volatile sig_atomic_t endingSignal = 0;
 volatile sig_atomic_t continued = 0;
@@ -20,6 +23,7 @@ volatile sig_atomic_t resized = 0;
 int wakePipe[2] = {-1, -1};
 struct sigaction savedActions[SIGNAL_COUNT];
 bool saved[SIGNAL_COUNT] = {};
+bool ending[SIGNAL_COUNT] = {};
 bool installed = false;
 
 void wakeTheWait() {
@@ -43,9 +47,10 @@ void actAsTheSignalWould(int signal) {
     raise(signal);
 }
 
+// Only the first ending signal counts: a closed terminal under an interactive shell brings two
+// hangups, and a mix of signals may come together, while the program keeps the text.
 void onEndingSignal(int signal) {
     if (endingSignal != 0) {
-        actAsTheSignalWould(signal);
         return;
     }
     endingSignal = signal;
@@ -104,6 +109,14 @@ bool ignored(int signal) {
     return current.sa_handler == SIG_IGN;
 }
 
+void handleEnding(int signal) {
+    // A signal ignored by whoever started us (nohup, a background job) stays ignored.
+    if (!ignored(signal)) {
+        handle(signal, onEndingSignal, 0);
+        ending[signal] = true;
+    }
+}
+
 }  // namespace
 
 void installSignalHandlers() {
@@ -114,10 +127,10 @@ void installSignalHandlers() {
         wakePipe[0] = wakePipe[1] = -1;
     }
     for (const int signal : ENDING_SIGNALS) {
-        // A signal ignored by whoever started us (nohup, a background job) stays ignored.
-        if (!ignored(signal)) {
-            handle(signal, onEndingSignal, 0);
-        }
+        handleEnding(signal);
+    }
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
+        handleEnding(signal);
     }
     for (const int signal : CRASH_SIGNALS) {
         handle(signal, onCrash, static_cast<int>(SA_RESETHAND | SA_NODEFER));
@@ -137,9 +150,11 @@ void removeSignalHandlers() {
         return;
     }
     for (int signal = 0; signal < SIGNAL_COUNT; ++signal) {
-        if (saved[signal]) {
+        // A late duplicate must not end the program with the signal's own action on its way out.
+        if (saved[signal] && !(ending[signal] && endingSignal != 0)) {
             sigaction(signal, &savedActions[signal], nullptr);
             saved[signal] = false;
+            ending[signal] = false;
         }
     }
     installed = false;
@@ -147,6 +162,14 @@ void removeSignalHandlers() {
 
 int endingSignalNumber() {
     return endingSignal;
+}
+
+bool actOnSignalKey(int signal) {
+    if (!saved[signal]) {
+        return false;
+    }
+    raise(signal);
+    return endingSignal != 0;
 }
 
 int signalWakeFd() {

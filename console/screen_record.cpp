@@ -101,6 +101,23 @@ void recordScreenBytes(ScreenRecord& record, std::string_view bytes) {
     }
 }
 
+bool dropLastScreenByte(ScreenRecord& record) {
+    if (record.kept.empty()) {
+        return false;
+    }
+    if (record.lastRow < SCREEN_COUNTED_ROWS) {
+        const int before = columnAt(record, record.size - 1);
+        // The byte began its row because the row before was full.
+        if (before == SCREEN_WIDTH) {
+            --record.lastRow;
+        }
+        record.column = before;
+    }
+    record.kept.pop_back();
+    --record.size;
+    return true;
+}
+
 std::string_view keptBytesFrom(const ScreenRecord& record, std::uint64_t offset) {
     return std::string_view(record.kept).substr(offset - record.keptStart);
 }

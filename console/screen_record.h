@@ -39,6 +39,9 @@ struct ScreenRecord {
 // Starts the record of a new screen; `cleared` as in ScreenRecord. Its memory stays for reuse.
 void startScreenRecord(ScreenRecord& record, bool cleared);
 void recordScreenBytes(ScreenRecord& record, std::string_view bytes);
+// Takes the last byte, which is no newline, off the record again: a typed byte that was erased.
+// False when the record keeps no byte.
+bool dropLastScreenByte(ScreenRecord& record);
 
 // The kept bytes from `offset` (from keptStart to size) on.
 std::string_view keptBytesFrom(const ScreenRecord& record, std::uint64_t offset);

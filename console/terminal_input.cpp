@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <utility>
 
 #include "console/console.h"
 #include "console/ending_signals.h"
@@ -28,25 +30,25 @@ struct TerminalInput {
     bool keysFromTerminal = false;
     // Standard input is the terminal that the keys come from.
     bool wordsFromTerminal = false;
-    // Read from the terminal as keys and not yet taken, as the terminal sent them.
+    // Read from the terminal and not yet taken by a key or an answer line, as the terminal sent
+    // them.
     std::string keyBytes;
     Clock::time_point lastKeyByte;
     // The second code of a two-code key, -1 when none waits.
     int secondCode = -1;
-    // Read from standard input and not yet taken by a word (or, with no terminal, by a key).
+    // Answer lines not yet taken by a word, or what was read from standard input and not yet
+    // taken by a word (or, with no terminal, by a key).
     std::string wordBytes;
     // The last line from the terminal ended with Ctrl-D: it ends the word in it.
     bool lineCut = false;
+    // With no terminal: the last read was a word, whose line end is no key.
+    bool afterWord = false;
     bool ended = false;
 };
 
 TerminalInput& input() {
     static TerminalInput* state = new TerminalInput;
     return *state;
-}
-
-bool isLineEnd(char byte) {
-    return byte == '\n' || byte == '\r';
 }
 
 // Whether `fd` is this session's controlling terminal, the one that keys come from.
@@ -108,10 +110,14 @@ ssize_t readInto(int fd, std::string& into) {
         if (count >= 0) {
             return count;
         }
-        if (errno != EINTR && errno != EAGAIN) {
-            return -1;
+        // A descriptor left non-blocking by whoever started the program.
+        if (errno == EAGAIN) {
+            if (waitForInput(fd, -1) == Waited::SIGNALLED) {
+                return -1;
+            }
+            continue;
         }
-        if (endingSignalNumber() != 0) {
+        if (errno != EINTR || endingSignalNumber() != 0) {
             return -1;
         }
     }
@@ -138,32 +144,70 @@ Waited waitUnlessPending(int fd, int timeoutMs) {
     return waitForInput(fd, timeoutMs);
 }
 
-int keyFromStandardInput(TerminalInput& state) {
-    while (state.wordBytes.empty()) {
+// Makes `count` bytes wait in wordBytes, as far as standard input has them. False when it ends
+// before.
+bool haveStandardInput(TerminalInput& state, std::size_t count) {
+    while (state.wordBytes.size() < count) {
         if (waitUnlessPending(STANDARD_INPUT, -1) == Waited::SIGNALLED ||
             readInto(STANDARD_INPUT, state.wordBytes) <= 0) {
-            return endInput(state);
+            return false;
         }
+    }
+    return true;
+}
+
+// The line end (LF, or CR LF) that ended the line of the word just read is no key: a script gives
+// a name on its own line and then the text.
+void skipLineEndAfterWord(TerminalInput& state) {
+    if (!haveStandardInput(state, 1)) {
+        return;
+    }
+    if (state.wordBytes[0] == '\n') {
+        state.wordBytes.erase(0, 1);
+    } else if (state.wordBytes[0] == '\r' && haveStandardInput(state, 2) &&
+               state.wordBytes[1] == '\n') {
+        state.wordBytes.erase(0, 2);
+    }
+}
+
+int keyFromStandardInput(TerminalInput& state) {
+    if (std::exchange(state.afterWord, false)) {
+        skipLineEndAfterWord(state);
+    }
+    if (!haveStandardInput(state, 1)) {
+        return endInput(state);
     }
     const auto key = static_cast<unsigned char>(state.wordBytes.front());
     state.wordBytes.erase(0, 1);
     return key;
 }
 
-int keyFromTerminal(TerminalInput& state) {
-    enterKeyMode();
-    showTerminalCursor(false);
+// Reads what the terminal holds already, without waiting.
+bool takeWaitingBytes(TerminalInput& state) {
+    while (inputWaiting(state.keyFd)) {
+        if (readInto(state.keyFd, state.keyBytes) <= 0) {
+            return false;
+        }
+        state.lastKeyByte = Clock::now();
+    }
+    return true;
+}
+
+// The next key the terminal sends, as decoded; false when none can come. Time decides a lone
+// Escape or an unfinished character only when the terminal holds nothing more: a program slower
+// than the wait must not cut a key that has all come.
+bool nextTerminalKey(TerminalInput& state, DecodedKey& key) {
     for (;;) {
-        const DecodedKey key = decodeKey(state.keyBytes, millisecondsSince(state.lastKeyByte));
+        key = decodeKey(state.keyBytes, 0);
+        if (key.used == 0 && !state.keyBytes.empty()) {
+            if (!takeWaitingBytes(state)) {
+                return false;
+            }
+            key = decodeKey(state.keyBytes, millisecondsSince(state.lastKeyByte));
+        }
         if (key.used > 0) {
             state.keyBytes.erase(0, key.used);
-            if (key.count == 0) {
-                continue;
-            }
-            if (key.count == 2) {
-                state.secondCode = key.codes[1];
-            }
-            return key.codes[0];
+            return true;
         }
         const int timeout =
             state.keyBytes.empty()
@@ -171,84 +215,94 @@ int keyFromTerminal(TerminalInput& state) {
                 : std::max(0, ESCAPE_WAIT_MS - millisecondsSince(state.lastKeyByte));
         const Waited waited = waitUnlessPending(state.keyFd, timeout);
         if (waited == Waited::SIGNALLED) {
-            return endInput(state);
+            return false;
         }
         if (waited == Waited::READABLE) {
             if (readInto(state.keyFd, state.keyBytes) <= 0) {
-                return endInput(state);
+                return false;
             }
             state.lastKeyByte = Clock::now();
         }
     }
 }
 
-// Bytes in key mode the terminal has received but nobody has read yet: they were not echoed,
-// and the switch to line mode would pass them on unechoed too.
-void drainTerminal(TerminalInput& state) {
-    while (inKeyMode() && inputWaiting(state.keyFd)) {
-        if (readInto(state.keyFd, state.keyBytes) <= 0) {
-            return;
+int keyFromTerminal(TerminalInput& state) {
+    showTerminalCursor(false);
+    for (;;) {
+        DecodedKey key;
+        if (!nextTerminalKey(state, key)) {
+            return endInput(state);
         }
-        state.lastKeyByte = Clock::now();
+        if (key.count == 2) {
+            state.secondCode = key.codes[1];
+        }
+        if (key.count > 0) {
+            return key.codes[0];
+        }
     }
 }
 
-// Moves keys typed ahead, up to the end of their line, to the words, with Backspace erasing as
-// the terminal's line mode would, and echoes them. True when a whole line was moved.
-bool moveTypedAhead(TerminalInput& state) {
-    const auto lineEnd = std::find_if(state.keyBytes.begin(), state.keyBytes.end(), isLineEnd);
-    const bool wholeLine = lineEnd != state.keyBytes.end();
-    const std::size_t length =
-        static_cast<std::size_t>(lineEnd - state.keyBytes.begin()) + (wholeLine ? 1 : 0);
-    std::string echo;
-    for (const char byte : bytesOfTypedText(std::string_view(state.keyBytes).substr(0, length))) {
-        if (byte == KEY_BACKSPACE || byte == 0x7F) {
-            // A byte echoed by an earlier move stays on the screen; the word loses it all the same.
-            if (!echo.empty()) {
-                echo.pop_back();
-            }
-            if (!state.wordBytes.empty() && state.wordBytes.back() != '\n') {
-                state.wordBytes.pop_back();
-            }
+// The keys that edit an answer typed on the terminal, which the terminal does not handle itself
+// in key mode.
+constexpr int CTRL_C = 3;
+constexpr int CTRL_D = 4;
+constexpr int CTRL_Z = 26;
+constexpr int CTRL_BACKSLASH = 28;
+
+// Never into a file that the screens go to.
+void echo(std::string_view bytes) {
+    if (screenIsTerminal()) {
+        echoTypedBytes(bytes);
+    }
+}
+
+void takeLine(TerminalInput& state, const std::string& line, bool cut) {
+    state.wordBytes.append(line);
+    state.lineCut = cut;
+}
+
+// One answer line from the terminal, edited and echoed here as the terminal's line mode would: a
+// Backspace erases, Enter ends the line, Ctrl-D ends it as it is, Ctrl-C, Ctrl-\ and Ctrl-Z act as
+// their signals. Keys that name no character are dropped. False when no line can come.
+bool readTerminalLine(TerminalInput& state) {
+    std::string line;
+    for (;;) {
+        DecodedKey key;
+        if (!nextTerminalKey(state, key)) {
+            state.ended = true;
+            return false;
+        }
+        if (key.count == 2 && key.codes[1] == KEY_EXTENDED_SELF) {
+            key = DecodedKey{key.used, 1, {KEY_EXTENDED, 0}};
+        }
+        if (key.count != 1) {
             continue;
         }
-        const char taken = isLineEnd(byte) ? '\n' : byte;
-        state.wordBytes.push_back(taken);
-        echo.push_back(taken);
+        const int code = key.codes[0];
+        if (code == KEY_ENTER || code == '\n') {
+            echo("\n");
+            takeLine(state, line + '\n', false);
+            return true;
+        }
+        if (code == CTRL_D) {
+            takeLine(state, line, true);
+            return true;
+        }
+        if (code == CTRL_C || code == CTRL_BACKSLASH || code == CTRL_Z) {
+            const int signal = code == CTRL_C ? SIGINT : code == CTRL_BACKSLASH ? SIGQUIT : SIGTSTP;
+            if (actOnSignalKey(signal)) {
+                return false;
+            }
+        } else if (code == KEY_BACKSPACE) {
+            if (!line.empty()) {
+                line.pop_back();
+                eraseTypedByte();
+            }
+        } else {
+            line.push_back(static_cast<char>(code));
+            echo(line.substr(line.size() - 1));
+        }
     }
-    state.keyBytes.erase(0, length);
-    if (screenIsTerminal()) {
-        echoTypedBytes(echo);  // never into a file that the screens go to
-    }
-    return wholeLine;
-}
-
-// One line from the terminal in its line mode. False when none can come.
-bool readTerminalLine(TerminalInput& state) {
-    enterLineMode();
-    if (waitUnlessPending(STANDARD_INPUT, -1) == Waited::SIGNALLED) {
-        state.ended = true;
-        return false;
-    }
-    std::string line;
-    const ssize_t count = readInto(STANDARD_INPUT, line);
-    if (count < 0) {
-        state.ended = true;
-        return false;
-    }
-    if (count == 0) {
-        // Ctrl-D on an empty line, or the terminal hung up.
-        pollfd hungUp{STANDARD_INPUT, POLLIN, 0};
-        state.ended = poll(&hungUp, 1, 0) > 0 && (hungUp.revents & (POLLHUP | POLLERR)) != 0;
-        state.lineCut = true;
-        return !state.ended;
-    }
-    state.wordBytes.append(bytesOfTypedText(line));
-    state.lineCut = line.back() != '\n';
-    if (!state.lineCut) {
-        screenRowEnded();
-    }
-    return true;
 }
 
 bool wordFromTerminal(TerminalInput& state, std::string& word) {
@@ -260,10 +314,6 @@ bool wordFromTerminal(TerminalInput& state, std::string& word) {
         if (state.lineCut) {
             state.lineCut = false;
             return false;  // Ctrl-D ended this answer with no word in it
-        }
-        drainTerminal(state);
-        if (!state.keyBytes.empty() && moveTypedAhead(state)) {
-            continue;
         }
         if (!readTerminalLine(state)) {
             return false;
@@ -327,14 +377,11 @@ bool terminalKeyWaiting() {
     if (!state.keysFromTerminal || terminalInputEnded()) {
         return false;
     }
-    // What the terminal holds in key mode is taken now, as the next readKey would take it.
-    if (state.keyBytes.empty() && inKeyMode() && inputWaiting(state.keyFd)) {
-        if (readInto(state.keyFd, state.keyBytes) <= 0) {
-            return false;
-        }
-        state.lastKeyByte = Clock::now();
+    // What the terminal holds is taken now, as the next readKey would take it.
+    if (state.keyBytes.empty() && !takeWaitingBytes(state)) {
+        return false;
     }
-    const DecodedKey key = decodeKey(state.keyBytes, millisecondsSince(state.lastKeyByte));
+    const DecodedKey key = decodeKey(state.keyBytes, 0);
     return key.used > 0 && key.count > 0;
 }
 
@@ -347,14 +394,13 @@ bool readTerminalWord(std::string& word) {
     std::string taken;
     const bool found = state.wordsFromTerminal ? wordFromTerminal(state, taken)
                                                : wordFromStandardInput(state, taken);
-    // What the terminal echoed is not in the screen that the console knows of.
-    screenEchoedByTerminal();
     if (found) {
         word = std::move(taken);
     }
+    state.afterWord = found && !state.keysFromTerminal;
     return found;
 }
 
 bool terminalInputEnded() {
-    return input().ended || endingSignalNumber() != 0;
+    return input().ended || endingSignalNumber() != 0 || screenOutputFailed();
 }

@@ -1,10 +1,11 @@
 // Keys and words on a real console.
 //
-// Keys come from the controlling terminal when there is one, in key mode, decoded from what the
-// terminal sends; without one, they are the next bytes of standard input, after the words that
-// came before them. Words come from standard input; when that is the same terminal, bytes that
-// were read ahead as keys but not taken start the next word's line, so that nothing typed is lost
-// or reordered between the two, and they are echoed, since the terminal did not echo them.
+// Keys come from the controlling terminal when there is one, decoded from what the terminal sends
+// in key mode, which it stays in for the whole run; without one, they are the next bytes of
+// standard input, after the words that came before them and the line end of the last word. Words
+// come from standard input; when that is the same terminal, its answer lines are edited and
+// echoed here, from the same bytes as the keys, so that nothing typed is changed, lost or
+// reordered between the two, whenever it was typed.
 #pragma once
 
 #include <string>

@@ -11,16 +11,13 @@
 
 namespace {
 
-enum Mode : int { AS_FOUND, KEY_MODE, LINE_MODE };
-
 // Read by the signal handlers, so plain data set up before any handler can look at it.
 int terminalFd = -1;
 int cursorOutputFd = -1;
 termios foundModes{};
 termios keyModes{};
-termios lineModes{};
 volatile sig_atomic_t taken = 0;
-volatile sig_atomic_t currentMode = AS_FOUND;
+volatile sig_atomic_t inKeyModes = 0;
 volatile sig_atomic_t cursorHidden = 0;
 
 void setModes(const termios& modes) {
@@ -41,22 +38,6 @@ termios keyModesFrom(termios modes) {
     return modes;
 }
 
-// Enter must end a line and the line must be echoed, whatever state the terminal was found in.
-termios lineModesFrom(termios modes) {
-    modes.c_iflag |= ICRNL;
-    modes.c_iflag &= ~static_cast<tcflag_t>(INLCR | IGNCR);
-    modes.c_lflag |= ICANON | ECHO | ECHOE | ECHOK;
-    return modes;
-}
-
-void enter(Mode mode, const termios& modes) {
-    if (taken == 0 || currentMode == mode) {
-        return;
-    }
-    setModes(modes);
-    currentMode = mode;
-}
-
 }  // namespace
 
 bool takeTerminalModes(int fd, int cursorFd) {
@@ -66,23 +47,18 @@ bool takeTerminalModes(int fd, int cursorFd) {
     terminalFd = fd;
     cursorOutputFd = cursorFd;
     keyModes = keyModesFrom(foundModes);
-    lineModes = lineModesFrom(foundModes);
-    currentMode = AS_FOUND;
+    inKeyModes = 0;
     cursorHidden = 0;
     taken = 1;
     return true;
 }
 
 void enterKeyMode() {
-    enter(KEY_MODE, keyModes);
-}
-
-void enterLineMode() {
-    enter(LINE_MODE, lineModes);
-}
-
-bool inKeyMode() {
-    return taken != 0 && currentMode == KEY_MODE;
+    if (taken == 0 || inKeyModes != 0) {
+        return;
+    }
+    setModes(keyModes);
+    inKeyModes = 1;
 }
 
 void giveTerminalModesBack() {
@@ -90,7 +66,7 @@ void giveTerminalModesBack() {
         return;
     }
     setModes(foundModes);
-    currentMode = AS_FOUND;
+    inKeyModes = 0;
     taken = 0;
 }
 
@@ -111,8 +87,8 @@ void restoreTerminalFromSignal() {
 
 void reenterTerminalFromSignal() {
     const int savedErrno = errno;
-    if (taken != 0 && currentMode != AS_FOUND) {
-        tcsetattr(terminalFd, TCSANOW, currentMode == KEY_MODE ? &keyModes : &lineModes);
+    if (taken != 0 && inKeyModes != 0) {
+        tcsetattr(terminalFd, TCSANOW, &keyModes);
     }
     if (cursorHidden != 0 && cursorOutputFd >= 0) {
         writeAll(cursorOutputFd, HIDE_CURSOR.data(), HIDE_CURSOR.size());

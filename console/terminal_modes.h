@@ -1,4 +1,5 @@
-// The controlling terminal's modes: as found, key mode and line mode, and giving them back.
+// The controlling terminal's modes: as found, and key mode, which the console keeps for the whole
+// run so that nothing typed is changed by the terminal, whenever it was typed.
 //
 // The functions for the signal handlers only call tcsetattr and write, which are safe there.
 #pragma once
@@ -9,15 +10,12 @@ bool takeTerminalModes(int fd, int cursorFd);
 // Unechoed bytes as they come: no line editing, no signal keys, no flow control, no
 // literal-next, and a carriage return as itself.
 void enterKeyMode();
-// The terminal's own line mode, echoed and edited, for word reads.
-void enterLineMode();
-bool inKeyMode();
 // The modes as found, from the normal flow. Safe to call more than once.
 void giveTerminalModesBack();
 // Whether the terminal's cursor is hidden now, for the way out.
 void noteCursorHidden(bool hidden);
 
 // For signal handlers: the modes as found and the cursor shown, without changing what the normal
-// flow remembers, and then the mode the program was in, after it was stopped and continued.
+// flow remembers, and then key mode again, after the program was stopped and continued.
 void restoreTerminalFromSignal();
 void reenterTerminalFromSignal();

@@ -6,6 +6,7 @@
 #include <streambuf>
 #include <string>
 
+#include "console/console.h"
 #include "console/control_sequences.h"
 #include "console/ending_signals.h"
 #include "console/screen_change.h"
@@ -260,10 +261,29 @@ void echoTypedBytes(std::string_view bytes) {
     output().faithful = false;
 }
 
-void screenRowEnded() {
-    output().writer.column = 0;
+void eraseTypedByte() {
+    ScreenOutput& screen = output();
+    takeWritten();
+    if (!screen.terminal) {
+        return;
+    }
+    ScreenRecord& record = screen.drawingNext ? screen.next : screen.shown;
+    const bool sent = !screen.drawingNext && screen.sent == record.size;
+    if (!dropLastScreenByte(record) || !sent) {
+        return;  // a byte never sent goes with the record
+    }
+    screen.sent = record.size;
+    // The byte before a row's first column is the last of the row above, which was full.
+    if (screen.writer.column == 0) {
+        screen.sending.append(CURSOR_UP);
+        screen.writer.column = SCREEN_WIDTH;
+    }
+    --screen.writer.column;
+    appendColumnMove(screen.writer.column, screen.sending);
+    screen.sending.push_back(' ');
+    appendColumnMove(screen.writer.column, screen.sending);
 }
 
-void screenEchoedByTerminal() {
-    output().faithful = false;
+bool screenOutputFailed() {
+    return output().broken;
 }

@@ -28,7 +28,8 @@ void drawScreenAgain();
 // Shows typed code page 852 bytes that the terminal did not echo itself. They are no part of a
 // screen: the next screen is drawn in full.
 void echoTypedBytes(std::string_view bytes);
-// The terminal echoed a line's end itself: the next byte goes to the start of a row.
-void screenRowEnded();
-// The terminal showed typed bytes of its own accord: the next screen is drawn in full.
-void screenEchoedByTerminal();
+// Takes the last byte shown by echoTypedBytes off the screen again, for a Backspace.
+void eraseTypedByte();
+// Whether the screen can take nothing any more (a closed pipe, a hung-up terminal): whoever
+// types on cannot see what happens.
+bool screenOutputFailed();

@@ -227,7 +227,8 @@ TEST(WordsTest, CtrlDEndsOneAnswerOnly) {
 }
 
 // With no terminal at all (a new session, files for input and output) keys are the bytes of
-// standard input after the words, and output is the program's bytes exactly.
+// standard input after the words, but for the line end that ended a word's line, and output is
+// the program's bytes exactly.
 TEST(NoTerminalTest, KeysAndWordsShareStandardInputAndOutputPassesUnchanged) {
     const ScratchDirectory directory;
     const std::string input = directory / "script";
@@ -237,7 +238,7 @@ TEST(NoTerminalTest, KeysAndWordsShareStandardInputAndOutputPassesUnchanged) {
                                          "print:\\x1b\\xba", "keys:1", "words:1", "keys:1"}),
                                  {input, output, ""}),
               3);
-    EXPECT_EQ(readFile(output), "w:33\n[10][27][91]\nw:446162\n\f\x1b\xba[32]\nw:30\nended 0\n");
+    EXPECT_EQ(readFile(output), "w:33\n[27][91][68]\nw:6162\n\f\x1b\xba[32]\nw:30\nended 0\n");
 }
 
 class ModesTest : public ::testing::TestWithParam<int> {};
