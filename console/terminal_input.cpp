@@ -378,10 +378,13 @@ bool terminalKeyWaiting() {
         return false;
     }
     // What the terminal holds is taken now, as the next readKey would take it.
-    if (state.keyBytes.empty() && !takeWaitingBytes(state)) {
-        return false;
+    DecodedKey key = decodeKey(state.keyBytes, 0);
+    if (key.used == 0) {
+        if (!takeWaitingBytes(state)) {
+            return false;
+        }
+        key = decodeKey(state.keyBytes, 0);
     }
-    const DecodedKey key = decodeKey(state.keyBytes, 0);
     return key.used > 0 && key.count > 0;
 }
 
