@@ -256,9 +256,12 @@ void echo(std::string_view bytes) {
     }
 }
 
+// The answer as typed reaches the terminal before whatever the program shows next, as the
+// terminal's own echo would, even when it was typed ahead.
 void takeLine(TerminalInput& state, const std::string& line, bool cut) {
     state.wordBytes.append(line);
     state.lineCut = cut;
+    putScreenOnTerminal();
 }
 
 // One answer line from the terminal, edited and echoed here as the terminal's line mode would: a
