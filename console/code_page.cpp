@@ -146,12 +146,22 @@ const char* lookAlikeOf(const std::string& utf8) {
     return nullptr;
 }
 
+// Whether `bytes` has a byte that a terminal could take for a control of its own.
+bool hasControlByte(const std::string& bytes) {
+    for (const char byte : bytes) {
+        if ((byte >= 0 && byte < ' ') || byte == 0x7F) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // `utf8` in the character set `name`, else its look-alike, else the one printable ASCII byte that
 // iconv transliterates it to, else MISSING_GLYPH.
 Glyph glyphIn(const std::string& name, const std::string& utf8) {
     std::string converted;
     if (convert(name.c_str(), "UTF-8", utf8, converted) && !converted.empty() &&
-        converted.size() <= sizeof Glyph::bytes) {
+        converted.size() <= sizeof Glyph::bytes && !hasControlByte(converted)) {
         return glyphFrom(converted);
     }
     if (const char* lookAlike = lookAlikeOf(utf8)) {
@@ -213,7 +223,8 @@ TypedCharacter otherCharacterAt(iconv_t converter, std::string_view bytes) {
 std::string localeCharacterSet() {
     const char* locale = setlocale(LC_CTYPE, "");
     std::string set = "UTF-8";
-    if (locale != nullptr && std::strcmp(locale, "C") != 0 && std::strcmp(locale, "POSIX") != 0) {
+    if (locale != nullptr && std::strcmp(locale, "C") != 0 && std::strcmp(locale, "POSIX") != 0 &&
+        *nl_langinfo(CODESET) != '\0') {
         set = nl_langinfo(CODESET);
     }
     setlocale(LC_CTYPE, "C");
