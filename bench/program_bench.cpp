@@ -3,9 +3,13 @@
 //
 //   program_bench [--nupo PATH] [--nano PATH] [--rounds N] [--sizes 1K,100K,1M,10M]
 //                 [--open-sizes 64M] [--keys N] [--paste N] [--programs floor,nupo,nano]
+//                 [--slow-keys N] [--link-rate BYTES_PER_SECOND] [--no-break-sizes 512M]
 //
 // On each document of --sizes a program is opened, typed into, pasted into, and (the editor only)
-// saved from its file menu; on each of --open-sizes it is only opened and saved. Every round runs
+// saved from its file menu, and typed into again (all but the floor) with the terminal drained at
+// --link-rate, as over a slow link; on each of --open-sizes it is only opened and saved; on each
+// of --no-break-sizes, a text of one line, the editor alone is opened and typed into once, for
+// its memory. Every round runs
 // each program once per document, in an order that turns from round to round; the table quotes
 // medians over all rounds. Progress goes to standard error, the table (Markdown)
 // to standard output.
@@ -84,7 +88,8 @@ int main(int argc, char** argv) {
     if (!parseOptions(argc, argv, options)) {
         std::fprintf(stderr,
                      "usage: %s [--nupo PATH] [--nano PATH] [--rounds N] [--sizes 1K,100K,1M,10M] "
-                     "[--open-sizes 64M] [--keys N] [--paste N] [--programs floor,nupo,nano]\n",
+                     "[--open-sizes 64M] [--keys N] [--paste N] [--programs floor,nupo,nano] "
+                     "[--slow-keys N] [--link-rate BYTES_PER_SECOND] [--no-break-sizes 512M]\n",
                      argv[0]);
         return 2;
     }
@@ -107,6 +112,22 @@ int main(int argc, char** argv) {
     }
     for (std::size_t size : options.openSizes) {
         runDocument(makeDocument(directory, size), programs, options, "", "", results);
+    }
+    if (programAvailable("nupo", options)) {
+        for (std::size_t size : options.noBreakSizes) {
+            for (const bool boxDrawing : {false, true}) {
+                const Document document = makeNoBreakDocument(directory, size, boxDrawing);
+                for (int round = 0; round < options.rounds; ++round) {
+                    const SessionFigures figures = runNoBreakSession(options, document);
+                    addSession(results[boxDrawing ? NO_BREAK_BOXES : NO_BREAK_LETTERS][size],
+                               figures);
+                    std::fprintf(stderr, "%s round %d: open %s, peak %.0f MiB\n",
+                                 document.label.c_str(), round + 1,
+                                 formatTime(figures.openMs).c_str(), figures.peakBytes / (1 << 20));
+                }
+                unlink(document.editorFile.c_str());
+            }
+        }
     }
     printTables(results, options);
     return 0;

@@ -16,6 +16,7 @@ void addSession(CaseFigures& figures, const SessionFigures& session) {
     }
     append(figures.keyMs, session.keyMs);
     append(figures.keyBytes, session.keyBytes);
+    append(figures.slowKeyMs, session.slowKeyMs);
     if (session.pasteMs >= 0) {
         figures.pasteMs.push_back(session.pasteMs);
     }

@@ -11,6 +11,8 @@ struct SessionFigures {
     double openMs = -1;
     std::vector<double> keyMs;
     std::vector<double> keyBytes;
+    // The same typing with the terminal drained at the slow link's rate.
+    std::vector<double> slowKeyMs;
     double pasteMs = -1;
     bool pasteTimedOut = false;
     double peakBytes = -1;
@@ -23,6 +25,7 @@ struct CaseFigures {
     std::vector<double> openMs;
     std::vector<double> keyMs;
     std::vector<double> keyBytes;
+    std::vector<double> slowKeyMs;
     std::vector<double> pasteMs;
     // Once a paste has outlasted its wait, later rounds do not paste again.
     bool pasteTimedOut = false;
@@ -33,6 +36,9 @@ struct CaseFigures {
 
 // By program, then by document size.
 using Results = std::map<std::string, std::map<std::size_t, CaseFigures>>;
+// The editor's figures on the documents with no line break, as programs of their own.
+constexpr char NO_BREAK_LETTERS[] = "nupo, one line of letters";
+constexpr char NO_BREAK_BOXES[] = "nupo, one line of box drawing";
 
 void addSession(CaseFigures& figures, const SessionFigures& session);
 // The figures of `program` on the document of `size`; empty ones when it did not run.

@@ -69,6 +69,14 @@ bool parseOptions(int argc, char** argv, Options& options) {
             options.keys = std::max<std::size_t>(2, std::strtoul(value.c_str(), nullptr, 10));
         } else if (name == "--paste") {
             options.paste = std::max<std::size_t>(2, std::strtoul(value.c_str(), nullptr, 10));
+        } else if (name == "--slow-keys") {
+            options.slowKeys = std::strtoul(value.c_str(), nullptr, 10);
+        } else if (name == "--link-rate") {
+            options.linkRate = std::max<std::size_t>(1, std::strtoul(value.c_str(), nullptr, 10));
+        } else if (name == "--no-break-sizes") {
+            if (!parseSizes(value, options.noBreakSizes)) {
+                return false;
+            }
         } else if (name == "--programs") {
             options.programs = splitList(value);
         } else if (name == "--sizes") {

@@ -16,6 +16,11 @@ struct Options {
     std::vector<std::size_t> openSizes = {64 << 20};
     std::size_t keys = 200;
     std::size_t paste = 1000;
+    // Typing with the terminal drained at `linkRate` bytes per second, as over a slow link.
+    std::size_t slowKeys = 50;
+    std::size_t linkRate = 1000000;
+    // Documents of one line with no line break, only opened and typed into once, for the memory.
+    std::vector<std::size_t> noBreakSizes = {512 << 20};
     std::vector<std::string> programs = {"floor", "nupo", "nano"};
 };
 

@@ -16,6 +16,8 @@ namespace {
 
 constexpr std::size_t HISTORY = 512;
 constexpr std::size_t CHUNK = 1 << 20;
+// What one read takes at a limited rate: 4 ms worth at 1 MB/s.
+constexpr std::size_t SLOW_CHUNK = 4096;
 constexpr char MARK[] = "\xE2\x95\x91";
 constexpr std::size_t MARK_LENGTH = sizeof MARK - 1;
 // How the editor and the floor begin a screen: the cursor home, then the screen erased.
@@ -30,6 +32,22 @@ bool isFinalByte(unsigned char byte) {
 // libvterm keeps the program's answers to terminal queries; nobody reads them here.
 void dropTerminalAnswer(const char*, size_t, void*) {}
 
+VTerm* newEmulator() {
+    VTerm* emulator = vterm_new(TERMINAL_ROWS, TERMINAL_COLUMNS);
+    vterm_set_utf8(emulator, 1);
+    vterm_output_set_callback(emulator, dropTerminalAnswer, nullptr);
+    vterm_screen_reset(vterm_obtain_screen(emulator), 1);
+    return emulator;
+}
+
+// In pieces: libvterm, given megabytes in one call, ran out of stack.
+void emulate(VTerm* emulator, const std::string& bytes) {
+    constexpr std::size_t PIECE = 1 << 16;
+    for (std::size_t at = 0; at < bytes.size(); at += PIECE) {
+        vterm_input_write(emulator, bytes.data() + at, std::min(PIECE, bytes.size() - at));
+    }
+}
+
 std::string rowText(VTermScreen* screen, int row, int columns) {
     std::string text;
     for (int column = 0; column < columns; ++column) {
@@ -39,6 +57,14 @@ std::string rowText(VTermScreen* screen, int row, int columns) {
         text += character == 0 ? ' ' : character < 128 ? static_cast<char>(character) : '?';
     }
     return text;
+}
+
+std::vector<std::string> rowsOf(VTerm* emulator) {
+    std::vector<std::string> rows;
+    for (int row = 0; row < TERMINAL_ROWS; ++row) {
+        rows.push_back(rowText(vterm_obtain_screen(emulator), row, TERMINAL_COLUMNS));
+    }
+    return rows;
 }
 
 // Whether `row` starts with `text` and holds nothing after it.
@@ -81,10 +107,7 @@ std::string visibleText(const std::string& bytes) {
 
 ScreenReader::ScreenReader(Telling how) : telling(how), buffer(HISTORY + CHUNK) {
     if (telling == Telling::Screen) {
-        terminal = vterm_new(TERMINAL_ROWS, TERMINAL_COLUMNS);
-        vterm_set_utf8(terminal, 1);
-        vterm_output_set_callback(terminal, dropTerminalAnswer, nullptr);
-        vterm_screen_reset(vterm_obtain_screen(terminal), 1);
+        terminal = newEmulator();
     }
 }
 
@@ -97,10 +120,14 @@ ScreenReader::~ScreenReader() {
 Arrival ScreenReader::waitFor(int master, const Expectation& expected, Clock::time_point deadline) {
     lastMarkMatched = false;
     for (;;) {
-        ssize_t length = read(master, buffer.data() + kept, CHUNK);
+        ssize_t length = read(master, buffer.data() + kept, rate == 0 ? CHUNK : SLOW_CHUNK);
         if (length > 0) {
             total += static_cast<std::uint64_t>(length);
             scanChunk(static_cast<std::size_t>(length), expected);
+            if (rate != 0) {
+                usleep(
+                    static_cast<useconds_t>(static_cast<std::uint64_t>(length) * 1000000 / rate));
+            }
             continue;
         }
         if (length < 0 && errno == EINTR) {
@@ -109,7 +136,8 @@ Arrival ScreenReader::waitFor(int master, const Expectation& expected, Clock::ti
         if (length == 0 || errno != EAGAIN) {
             return Arrival::Ended;
         }
-        bool arrived = telling == Telling::Screen ? screenShows(expected) : lastMarkMatched;
+        bool arrived = telling == Telling::Screen && expected.marker.empty() ? screenShows(expected)
+                                                                             : lastMarkMatched;
         if (arrived) {
             return Arrival::Whole;
         }
@@ -127,9 +155,10 @@ void ScreenReader::scanChunk(std::size_t length, const Expectation& expected) {
     std::size_t end = kept + length;
     if (telling == Telling::Screen) {
         vterm_input_write(terminal, data + kept, length);
-    } else if (!expected.marker.empty()) {
+    }
+    if (!expected.marker.empty()) {
         findNeedle(end, expected.marker, nullptr);
-    } else {
+    } else if (telling == Telling::Stream) {
         findNeedle(end, std::string_view(MARK, MARK_LENGTH), &expected.tail);
         findNeedle(end, std::string_view(RAW_MARK, 1), &expected.tail);
     }
@@ -192,22 +221,23 @@ void ScreenReader::keepChunk(const char* data, std::size_t length) {
     }
 }
 
+void ScreenReader::switchToScreen() {
+    if (terminal == nullptr) {
+        terminal = newEmulator();
+    }
+    emulate(terminal, screenBytes);
+    screenBytes.clear();
+    keeping = false;
+    telling = Telling::Screen;
+}
+
 std::vector<std::string> ScreenReader::screenRows() const {
-    VTerm* emulator = vterm_new(TERMINAL_ROWS, TERMINAL_COLUMNS);
-    vterm_set_utf8(emulator, 1);
-    vterm_output_set_callback(emulator, dropTerminalAnswer, nullptr);
-    VTermScreen* screen = vterm_obtain_screen(emulator);
-    vterm_screen_reset(screen, 1);
-    // In pieces: libvterm, given megabytes in one call, ran out of stack.
-    constexpr std::size_t PIECE = 1 << 16;
-    for (std::size_t at = 0; at < screenBytes.size(); at += PIECE) {
-        vterm_input_write(emulator, screenBytes.data() + at,
-                          std::min(PIECE, screenBytes.size() - at));
+    if (telling == Telling::Screen) {
+        return rowsOf(terminal);
     }
-    std::vector<std::string> rows;
-    for (int row = 0; row < TERMINAL_ROWS; ++row) {
-        rows.push_back(rowText(screen, row, TERMINAL_COLUMNS));
-    }
+    VTerm* emulator = newEmulator();
+    emulate(emulator, screenBytes);
+    std::vector<std::string> rows = rowsOf(emulator);
     vterm_free(emulator);
     return rows;
 }

@@ -9,9 +9,11 @@
 //   mark as the byte 0xBA; that is taken too.) The mark comes last in the frame, and the terminal
 //   keeps bytes in order, so the whole frame is in when the mark is. The scan costs one memmem over
 //   each chunk read, far below what the terminal itself costs per byte.
-// - Screen, for programs that redraw only what changed (nano): every byte goes through libvterm,
-//   and the emulated screen must show the expected row at the cursor. Such programs write a few
-//   dozen bytes per key, so emulating them costs microseconds.
+// - Screen, for programs that redraw only what changed (nano, and the editor after its first
+//   screen): every byte goes through libvterm, and the emulated screen must show the expected row
+//   at the cursor. Such programs write a few dozen bytes per key, so emulating them costs
+//   microseconds. The editor's first screen is whole and can be megabytes: it is told by its mark,
+//   and emulated afterwards, untimed (switchToScreen).
 // Either way the screen counts as arrived only once the terminal has nothing more to give at that
 // moment, so a screen that comes in several writes is not taken for whole halfway.
 #pragma once
@@ -34,8 +36,8 @@ struct Expectation {
     // Stream: the visible text (line breaks and control sequences left out) that ends right before
     // the mark.
     std::string tail;
-    // Stream: when not empty, a text to wait for in place of the mark and its tail (a menu's last
-    // words).
+    // Either way: when not empty, a text to wait for in the bytes that arrive, in place of the
+    // mark and its tail or of the screen (a menu's last words).
     std::string marker;
     // Screen: the cursor's row left of the cursor, which stands right after it.
     std::string line;
@@ -60,10 +62,18 @@ class ScreenReader {
 
     std::uint64_t bytesRead() const { return total; }
 
+    // From now on, drains the terminal at no more than `bytesPerSecond` (0: as fast as it can),
+    // as a slow link would.
+    void limitRate(std::size_t bytesPerSecond) { rate = bytesPerSecond; }
+    // From now on tells by the screen: the emulator is first given the screen kept so far (see
+    // keepScreen), untimed.
+    void switchToScreen();
+
     // Stream: from now on, keeps what arrives from the last clearing of the screen on.
     void keepScreen();
-    // The rows that an 80 by 25 terminal shows after what was kept, each 80 columns wide, with
-    // every character beyond ASCII as '?'. Emulated once, when asked: a check, not a timing.
+    // The rows that an 80 by 25 terminal shows after what was kept (Stream; emulated once, when
+    // asked: a check, not a timing) or now (Screen), each 80 columns wide, with every character
+    // beyond ASCII as '?'.
     std::vector<std::string> screenRows() const;
     // The last bytes read, made printable, for telling what went wrong.
     std::string recentOutput() const;
@@ -88,6 +98,7 @@ class ScreenReader {
     bool lastMarkMatched = false;
     bool keeping = false;
     std::string screenBytes;
+    std::size_t rate = 0;
 };
 
 // The visible text of `bytes`: control sequences, carriage returns and newlines left out.

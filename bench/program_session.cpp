@@ -36,8 +36,9 @@ std::vector<std::string> splitLines(const std::string& text) {
     }
 }
 
-// The screen after the text `ending` (the document's last bytes and what was typed since).
-Expectation expectationAfter(const std::string& ending) {
+// The screen after the text `ending` (the document's last bytes and what was typed since); the
+// editor shows its mark after it, which the emulated screen gives as '?'.
+Expectation expectationAfter(const std::string& ending, bool marked) {
     Expectation expected;
     std::string visible = visibleText(ending);
     expected.tail = visible.substr(visible.size() > TAIL_LENGTH ? visible.size() - TAIL_LENGTH : 0);
@@ -46,6 +47,9 @@ Expectation expectationAfter(const std::string& ending) {
     std::size_t breakBefore =
         lastBreak == 0 ? std::string::npos : ending.rfind('\n', lastBreak - 1);
     expected.above = ending.substr(breakBefore + 1, lastBreak - breakBefore - 1);
+    if (marked) {
+        expected.line += '?';
+    }
     return expected;
 }
 
@@ -136,8 +140,8 @@ bool checkScreen(const std::string& program, const Document& document, Session& 
     reader.keepScreen();
     ending += ".";
     sendKeys(session, ".");
-    Arrival arrival =
-        reader.waitFor(session.master, expectationAfter(ending), Clock::now() + KEY_TIMEOUT);
+    Arrival arrival = reader.waitFor(session.master, expectationAfter(ending, program == "nupo"),
+                                     Clock::now() + KEY_TIMEOUT);
     if (arrival != Arrival::Whole) {
         reportFailure(program, document, "screen check", arrival, reader);
         return false;
@@ -154,35 +158,62 @@ bool checkScreen(const std::string& program, const Document& document, Session& 
     return true;
 }
 
-// Types `typing` a key at a time, checks the screen after one more key, then sends `paste`
-// (when not empty) at once; `ending` follows the text.
-void timeTyping(const std::string& program, const Document& document, Session& session,
-                ScreenReader& reader, const std::string& typing, const std::string& paste,
-                std::string& ending, SessionFigures& figures) {
+// Types `typing` a key at a time, each once the screen of the one before has arrived whole, and
+// notes the time of each and, when `keyBytes` is given, what the terminal got for it. False, after
+// saying so, when a screen did not arrive.
+bool typeKeys(const std::string& program, const Document& document, Session& session,
+              ScreenReader& reader, std::string_view typing, std::string& ending,
+              std::vector<double>& keyMs, std::vector<double>* keyBytes) {
     for (char key : typing) {
         ending += textOfKeys(std::string(1, key));
-        Expectation expected = expectationAfter(ending);
+        Expectation expected = expectationAfter(ending, program == "nupo");
         std::uint64_t before = reader.bytesRead();
         Clock::time_point sent = Clock::now();
         sendKeys(session, std::string(1, key));
         Arrival arrival = reader.waitFor(session.master, expected, sent + KEY_TIMEOUT);
         if (arrival != Arrival::Whole) {
             reportFailure(program, document, "key", arrival, reader);
-            return;
+            return false;
         }
-        figures.keyMs.push_back(millisecondsSince(sent));
-        figures.keyBytes.push_back(static_cast<double>(reader.bytesRead() - before));
+        keyMs.push_back(millisecondsSince(sent));
+        if (keyBytes != nullptr) {
+            keyBytes->push_back(static_cast<double>(reader.bytesRead() - before));
+        }
+    }
+    return true;
+}
+
+// Types `typing` a key at a time, checks the screen after one more key, types again over the slow
+// link (all but the floor, which would take seconds per key), then sends `paste` (when not empty)
+// at once; `ending` follows the text.
+void timeTyping(const std::string& program, const Options& options, const Document& document,
+                Session& session, ScreenReader& reader, const std::string& typing,
+                const std::string& paste, std::string& ending, SessionFigures& figures) {
+    if (!typeKeys(program, document, session, reader, typing, ending, figures.keyMs,
+                  &figures.keyBytes)) {
+        return;
     }
     if (tellingOf(program) == Telling::Stream &&
         !checkScreen(program, document, session, reader, ending)) {
         return;
+    }
+    if (program != "floor") {
+        reader.limitRate(options.linkRate);
+        const bool typed =
+            typeKeys(program, document, session, reader,
+                     std::string_view(typing).substr(0, std::min(options.slowKeys, typing.size())),
+                     ending, figures.slowKeyMs, nullptr);
+        reader.limitRate(0);
+        if (!typed) {
+            return;
+        }
     }
     figures.peakBytes = static_cast<double>(peakResident(session));
     if (paste.empty()) {
         return;
     }
     ending += textOfKeys(paste);
-    Expectation expected = expectationAfter(ending);
+    Expectation expected = expectationAfter(ending, program == "nupo");
     Clock::time_point sent = Clock::now();
     sendKeys(session, paste);
     Arrival arrival = reader.waitFor(session.master, expected, sent + PASTE_TIMEOUT);
@@ -211,6 +242,47 @@ Document makeDocument(const std::string& directory, std::size_t cells) {
     return document;
 }
 
+Document makeNoBreakDocument(const std::string& directory, std::size_t cells, bool boxDrawing) {
+    Document document;
+    document.cells = cells;
+    document.label = sizeLabel(cells) + (boxDrawing ? ", box drawing" : ", letters");
+    document.editorFile =
+        directory + "/line-" + std::to_string(cells) + (boxDrawing ? "-boxes.qzn" : "-letters.qzn");
+    // Code page 852's single and double box-drawing lines, which the mark (0xBA) is not among.
+    constexpr char BOXES[] = "\xB3\xC4\xC5\xCD\xB4\xD9";
+    std::string text(cells - 1, ' ');
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        text[at] = boxDrawing ? BOXES[at % 6] : static_cast<char>('a' + at % 26);
+    }
+    writeDocument(document.editorFile, text);
+    return document;
+}
+
+SessionFigures runNoBreakSession(const Options& options, const Document& document) {
+    SessionFigures figures;
+    ScreenReader reader(Telling::Stream);
+    Expectation mark;
+    mark.marker = "\xE2\x95\x91";
+    Session session;
+    Clock::time_point start = Clock::now();
+    if (!startSession(session, {options.nupo, document.editorFile}, "/tmp")) {
+        return figures;
+    }
+    Arrival arrival = reader.waitFor(session.master, mark, start + OPEN_TIMEOUT);
+    if (arrival == Arrival::Whole) {
+        figures.openMs = millisecondsSince(start);
+        sendKeys(session, "x");
+        arrival = reader.waitFor(session.master, mark, Clock::now() + KEY_TIMEOUT);
+    }
+    if (arrival == Arrival::Whole) {
+        figures.peakBytes = static_cast<double>(peakResident(session));
+    } else {
+        reportFailure("nupo", document, "open and a key", arrival, reader);
+    }
+    endSession(session);
+    return figures;
+}
+
 // One program on one document: open, then (when `typing` is not empty) type and paste, then
 // (the editor only) save.
 SessionFigures runSession(const std::string& program, const Options& options,
@@ -220,9 +292,12 @@ SessionFigures runSession(const std::string& program, const Options& options,
     ScreenReader reader(tellingOf(program));
     Session session;
     std::string ending = document.ending;
-    Expectation expected = expectationAfter(ending);
+    Expectation expected = expectationAfter(ending, false);
     if (program == "nano") {
         expected.anywhere = "lines ]";
+    }
+    if (program == "nupo") {
+        reader.keepScreen();
     }
     Clock::time_point start = Clock::now();
     if (!startSession(session, commandFor(program, options, document), "/tmp")) {
@@ -235,8 +310,11 @@ SessionFigures runSession(const std::string& program, const Options& options,
         return figures;
     }
     figures.openMs = millisecondsSince(start);
+    if (program == "nupo") {
+        reader.switchToScreen();
+    }
     if (!typing.empty()) {
-        timeTyping(program, document, session, reader, typing, paste, ending, figures);
+        timeTyping(program, options, document, session, reader, typing, paste, ending, figures);
     }
     bool stillThere =
         typing.empty() || figures.pasteMs >= 0 || (paste.empty() && figures.peakBytes >= 0);

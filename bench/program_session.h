@@ -25,6 +25,12 @@ constexpr auto PASTE_TIMEOUT = std::chrono::seconds(60);
 // Writes the document of `cells` cells, in the editor's format and as plain text, in `directory`.
 Document makeDocument(const std::string& directory, std::size_t cells);
 
+// A document of `cells` cells in one line, with no line break: letters, or box-drawing characters
+// (three bytes each on the terminal). The editor's file only.
+Document makeNoBreakDocument(const std::string& directory, std::size_t cells, bool boxDrawing);
+// The editor on such a document: opened, and one key typed; the peak resident size after it.
+SessionFigures runNoBreakSession(const Options& options, const Document& document);
+
 // One program on one document: open, then (when `typing` is not empty) type and paste, then
 // (the editor only) save.
 SessionFigures runSession(const std::string& program, const Options& options,

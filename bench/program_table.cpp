@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 
 #include "bench/program_session.h"
@@ -26,6 +27,15 @@ std::string formatRatio(double numerator, double denominator) {
     char text[32];
     std::snprintf(text, sizeof text, numerator / denominator < 10 ? "%.2f×" : "%.0f×",
                   numerator / denominator);
+    return text;
+}
+
+std::string formatCount(double count) {
+    if (count < 0) {
+        return "—";
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.0f", count);
     return text;
 }
 
@@ -73,18 +83,36 @@ void printTyping(const Results& results, const Options& options) {
         "(time per key: median, 10th–90th percentile):\n\n",
         options.keys);
     std::printf(
-        "| Document | Floor | nupo | nupo ÷ floor | nano | nupo ÷ nano | bytes per key, "
-        "nupo ÷ floor |\n|---|---|---|---|---|---|---|\n");
+        "| Document | Floor | nupo | nupo ÷ floor | nano | nupo ÷ nano | bytes per key: floor | "
+        "nupo | nano | nupo ÷ nano |\n|---|---|---|---|---|---|---|---|---|---|\n");
     for (std::size_t size : options.sizes) {
         const CaseFigures& floor = figuresOf(results, "floor", size);
         const CaseFigures& nupo = figuresOf(results, "nupo", size);
         const CaseFigures& nano = figuresOf(results, "nano", size);
-        std::printf("| %s | %s | %s | %s | %s | %s | %s |\n", sizeLabel(size).c_str(),
-                    formatSpread(floor.keyMs).c_str(), formatSpread(nupo.keyMs).c_str(),
-                    formatRatio(median(nupo.keyMs), median(floor.keyMs)).c_str(),
-                    formatSpread(nano.keyMs).c_str(),
-                    formatRatio(median(nupo.keyMs), median(nano.keyMs)).c_str(),
-                    formatRatio(median(nupo.keyBytes), median(floor.keyBytes)).c_str());
+        std::printf(
+            "| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", sizeLabel(size).c_str(),
+            formatSpread(floor.keyMs).c_str(), formatSpread(nupo.keyMs).c_str(),
+            formatRatio(median(nupo.keyMs), median(floor.keyMs)).c_str(),
+            formatSpread(nano.keyMs).c_str(),
+            formatRatio(median(nupo.keyMs), median(nano.keyMs)).c_str(),
+            formatCount(median(floor.keyBytes)).c_str(), formatCount(median(nupo.keyBytes)).c_str(),
+            formatCount(median(nano.keyBytes)).c_str(),
+            formatRatio(median(nupo.keyBytes), median(nano.keyBytes)).c_str());
+    }
+}
+
+void printSlowLink(const Results& results, const Options& options) {
+    std::printf(
+        "\nTyping over a slow link: %zu keys more, with the terminal drained at %zu bytes per "
+        "second (time per key: median, 10th–90th percentile):\n\n",
+        options.slowKeys, options.linkRate);
+    std::printf("| Document | nupo | nano | nupo ÷ nano |\n|---|---|---|---|\n");
+    for (std::size_t size : options.sizes) {
+        const CaseFigures& nupo = figuresOf(results, "nupo", size);
+        const CaseFigures& nano = figuresOf(results, "nano", size);
+        std::printf("| %s | %s | %s | %s |\n", sizeLabel(size).c_str(),
+                    formatSpread(nupo.slowKeyMs).c_str(), formatSpread(nano.slowKeyMs).c_str(),
+                    formatRatio(median(nupo.slowKeyMs), median(nano.slowKeyMs)).c_str());
     }
 }
 
@@ -158,6 +186,15 @@ void printMemory(const Results& results, const Options& options) {
             nupo < 0 ? "—" : formatMebibytes(nupo - allowed).c_str(), formatMebibytes(nano).c_str(),
             nano < 0 ? "—" : formatMebibytes(nano - allowed).c_str());
     }
+    for (std::size_t size : options.noBreakSizes) {
+        for (const char* program : {NO_BREAK_LETTERS, NO_BREAK_BOXES}) {
+            double peak = median(figuresOf(results, program, size).peakBytes);
+            double allowed = 2.5 * static_cast<double>(size);
+            std::printf("| %s, %s (opened, one key) | %s | %s | — | — |\n", sizeLabel(size).c_str(),
+                        std::strchr(program, ',') + 2, formatMebibytes(peak).c_str(),
+                        peak < 0 ? "—" : formatMebibytes(peak - allowed).c_str());
+        }
+    }
 }
 
 }  // namespace
@@ -182,6 +219,7 @@ std::string formatTime(double ms) {
 void printTables(const Results& results, const Options& options) {
     printMachine(options);
     printTyping(results, options);
+    printSlowLink(results, options);
     printPaste(results, options);
     std::vector<std::size_t> allSizes = options.sizes;
     allSizes.insert(allSizes.end(), options.openSizes.begin(), options.openSizes.end());

@@ -35,7 +35,7 @@ std::optional<std::uint64_t> firstDifference(const ScreenRecord& shown, const Sc
     const std::uint64_t bothKept = std::max(shown.keptStart, next.keptStart);
     for (std::size_t block = 0; block * SCREEN_BLOCK < bothKept; ++block) {
         if ((block + 1) * SCREEN_BLOCK > common ||
-            blockHash(shown, block) != blockHash(next, block)) {
+            shown.blockHashes[block] != next.blockHashes[block]) {
             return std::nullopt;
         }
     }

@@ -26,15 +26,20 @@ std::size_t lastNewline(std::string_view bytes) {
                : static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data());
 }
 
+void hashWholeBlocks(ScreenRecord& record) {
+    const std::uint64_t end = record.keptStart + record.kept.size();
+    for (std::uint64_t start = record.blockHashes.size() * SCREEN_BLOCK;
+         start + SCREEN_BLOCK <= end; start += SCREEN_BLOCK) {
+        record.blockHashes.push_back(std::hash<std::string_view>{}(
+            std::string_view(record.kept).substr(start - record.keptStart, SCREEN_BLOCK)));
+    }
+}
+
 // Drops whole blocks from the front of the kept bytes, down to SCREEN_KEPT_LEAST or a little more.
 void dropOldestBlocks(ScreenRecord& record) {
-    const std::size_t blocks = (record.kept.size() - SCREEN_KEPT_LEAST) / SCREEN_BLOCK;
-    const std::size_t dropped = blocks * SCREEN_BLOCK;
+    const std::size_t dropped =
+        (record.kept.size() - SCREEN_KEPT_LEAST) / SCREEN_BLOCK * SCREEN_BLOCK;
     const std::string_view gone = std::string_view(record.kept).substr(0, dropped);
-    for (std::size_t block = 0; block < blocks; ++block) {
-        record.blockHashes.push_back(
-            std::hash<std::string_view>{}(gone.substr(block * SCREEN_BLOCK, SCREEN_BLOCK)));
-    }
     const std::size_t lastBreak = lastNewline(gone);
     std::uint64_t ignored = 0;
     record.keptColumn = lastBreak == std::string_view::npos
@@ -95,6 +100,7 @@ void recordScreenBytes(ScreenRecord& record, std::string_view bytes) {
         const std::size_t piece = bytes.size() < room ? bytes.size() : room;
         record.kept.append(bytes.substr(0, piece));
         bytes.remove_prefix(piece);
+        hashWholeBlocks(record);
         if (record.kept.size() > SCREEN_KEPT_MOST) {
             dropOldestBlocks(record);
         }
@@ -131,12 +137,4 @@ int columnAt(const ScreenRecord& record, std::uint64_t offset) {
         return columnAfter(record.keptColumn, before.size(), ignored);
     }
     return columnAfter(0, before.size() - lastBreak - 1, ignored);
-}
-
-std::size_t blockHash(const ScreenRecord& record, std::size_t index) {
-    if (index < record.blockHashes.size()) {
-        return record.blockHashes[index];
-    }
-    const std::uint64_t start = static_cast<std::uint64_t>(index) * SCREEN_BLOCK;
-    return std::hash<std::string_view>{}(keptBytesFrom(record, start).substr(0, SCREEN_BLOCK));
 }

@@ -2,9 +2,9 @@
 // the console needs it to send a new screen as a change and to draw a screen again.
 //
 // Bounded however long the screen: of its bytes only the last ones are kept (between
-// SCREEN_KEPT_LEAST and SCREEN_KEPT_MOST), and of each block of SCREEN_BLOCK bytes before them a
-// hash, which is enough to tell whether two screens agree there. Rows are counted up to
-// SCREEN_COUNTED_ROWS, which is more than any window shows.
+// SCREEN_KEPT_LEAST and SCREEN_KEPT_MOST, thousands of rows), and of each whole block of
+// SCREEN_BLOCK bytes a hash, which is enough to tell whether two screens agree where the bytes are
+// gone. Rows are counted up to SCREEN_COUNTED_ROWS, which is more than any window shows.
 #pragma once
 
 #include <cstdint>
@@ -13,8 +13,8 @@
 #include <vector>
 
 constexpr std::size_t SCREEN_BLOCK = 64 << 10;
-constexpr std::size_t SCREEN_KEPT_LEAST = 1 << 20;
-constexpr std::size_t SCREEN_KEPT_MOST = 2 << 20;
+constexpr std::size_t SCREEN_KEPT_LEAST = 512 << 10;
+constexpr std::size_t SCREEN_KEPT_MOST = 1 << 20;
 constexpr std::uint64_t SCREEN_COUNTED_ROWS = 4096;
 
 struct ScreenRecord {
@@ -28,7 +28,7 @@ struct ScreenRecord {
     std::uint64_t keptStart = 0;
     int keptColumn = 0;
     std::string kept;
-    // One for each block before `keptStart`.
+    // One for each whole block, taken while its bytes are fresh in the cache.
     std::vector<std::size_t> blockHashes;
     // The index of the row where the writing ended (a full row ends on that row: the next byte
     // begins the next), counted up to SCREEN_COUNTED_ROWS; and its column while rows are counted.
@@ -47,8 +47,6 @@ bool dropLastScreenByte(ScreenRecord& record);
 std::string_view keptBytesFrom(const ScreenRecord& record, std::uint64_t offset);
 // The screen writer's column before the byte at `offset`, from keptStart to size.
 int columnAt(const ScreenRecord& record, std::uint64_t offset);
-// The hash of block `index`, which must be whole: kept, or one of blockHashes.
-std::size_t blockHash(const ScreenRecord& record, std::size_t index);
 
 // Where the screen writer goes from the column `column` while it writes `bytes`: the rows that it
 // begins, counted up to `rowLimit` and then no further, and the column that it ends in.

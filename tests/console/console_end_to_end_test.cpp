@@ -241,6 +241,26 @@ TEST(NoTerminalTest, KeysAndWordsShareStandardInputAndOutputPassesUnchanged) {
     EXPECT_EQ(readFile(output), "w:33\n[27][91][68]\nw:6162\n\f\x1b\xba[32]\nw:30\nended 0\n");
 }
 
+// More than the console holds back at once: what is held goes out, and then the rest, in order.
+TEST(NoTerminalTest, AScreenOfMegabytesArrivesWholeInAFile) {
+    const ScratchDirectory directory;
+    const std::string output = directory / "screens";
+    constexpr long BYTES = 5 << 20;
+    EXPECT_EQ(runWithoutTerminal(
+                  driver({"print:top", "clear", "bulk:" + std::to_string(BYTES), "print:END"}),
+                  {"", output, ""}),
+              0);
+    std::string expected = "top\f";
+    for (long at = 0; at < BYTES; ++at) {
+        const auto byte = static_cast<char>(at % 255);
+        expected.push_back(byte == '\n' ? '\xff' : byte);
+    }
+    expected += "END";
+    const std::string written = readFile(output);
+    EXPECT_EQ(written.size(), expected.size());
+    EXPECT_TRUE(written == expected) << "the bytes differ";
+}
+
 class ModesTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(ModesTest, TheTerminalIsGivenBackAsItWasFound) {

@@ -242,4 +242,54 @@ INSTANTIATE_TEST_SUITE_P(Shapes, ScreenChangeProperty,
                                          Shape{50, 120, 160, false}, Shape{50, 120, 5, true}),
                          describe);
 
+// Screens of megabytes keep only their last bytes and a hash of each block: a change is still
+// found where it is, and where it lies among the hashes the screen is drawn in full.
+TEST(ScreenChangeOfLongScreens, IsFoundAmongTheKeptBytesAndNotGuessedAmongTheHashes) {
+    std::string rows;
+    while (rows.size() < (2u << 20)) {
+        rows += "wiersz " + std::to_string(rows.size()) + "\n";
+    }
+    const std::string line(2u << 20, 'a');
+    std::string early = rows;
+    early[10] = 'X';
+    std::string aboveTheWindow = rows;
+    aboveTheWindow[rows.size() - 2000] = 'X';
+    const struct {
+        const char* name;
+        const std::string& shown;
+        std::string next;
+        bool changed;
+    } cases[] = {
+        {"typed at the end", rows, rows + "x", true},
+        {"typed at the end of one long line", line, line + "x", true},
+        {"erased at the end", rows + "xy", rows + "x", true},
+        {"changed near the start", rows, early, false},
+        {"changed above the window", rows, aboveTheWindow, false},
+        {"a row shorter", rows, rows.substr(0, rows.size() - 1), false},
+    };
+    const TerminalWindow window{25, 80};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const ScreenRecord shown = recordOf(test.shown);
+        const ScreenRecord next = recordOf(test.next);
+        Emulator terminal(window.rows, window.columns);
+        ScreenWriter writer;
+        std::string bytes;
+        appendWholeScreen(shown, writer, bytes);
+        terminal.feed(bytes);
+        bytes.clear();
+        EXPECT_EQ(appendScreenChange(shown, next, window, writer, bytes), test.changed);
+        if (test.changed) {
+            EXPECT_LT(bytes.size(), 40u);
+            terminal.feed(bytes);
+            Emulator whole(window.rows, window.columns);
+            ScreenWriter wholeWriter;
+            std::string wholeBytes;
+            appendWholeScreen(next, wholeWriter, wholeBytes);
+            whole.feed(wholeBytes);
+            EXPECT_EQ(terminal.window(), whole.window());
+        }
+    }
+}
+
 }  // namespace

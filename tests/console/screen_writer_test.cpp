@@ -61,4 +61,27 @@ TEST(ScreenWriterTest, EveryByteButTheNewlineTakesOneColumnAsAGlyph) {
     EXPECT_EQ(laidOut({"\x1b[2J\xba"}), "\u2190[2J\u2551");
 }
 
+// A document is laid out eight bytes at a time while they all show as themselves; a byte that does
+// not, wherever it stands among them, shows as its glyph.
+TEST(ScreenWriterTest, ABytePlainTextSurroundsShowsAsItsGlyphAtEveryPlace) {
+    const struct {
+        char byte;
+        std::string shown;
+    } cases[] = {
+        {'\x1f', "\u25BC"}, {'\x00', " "},      {'\x01', "\u263A"}, {'\x7f', "\u2302"},
+        {'\x80', "\u00C7"}, {'\xba', "\u2551"}, {' ', " "},         {'~', "~"},
+    };
+    for (const auto& test : cases) {
+        for (std::size_t at = 0; at < 20; ++at) {
+            std::string text(24, 'a');
+            text[at] = test.byte;
+            const std::string expected =
+                std::string(at, 'a') + test.shown + std::string(23 - at, 'a');
+            EXPECT_EQ(laidOut({text}), expected)
+                << "byte " << static_cast<int>(static_cast<unsigned char>(test.byte)) << " at "
+                << at;
+        }
+    }
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <iconv.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -224,6 +225,17 @@ void TerminalSession::sendSignal(int signal) {
     if (child > 0 && !ended) {
         kill(child, signal);
     }
+}
+
+void TerminalSession::resize(int rows, int columns) {
+    pump();
+    height = rows;
+    width = columns;
+    vterm_set_size(emulator->terminal, rows, columns);
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    ioctl(master, TIOCSWINSZ, &size);
 }
 
 void TerminalSession::takeIn(const char* bytes, std::size_t count) {

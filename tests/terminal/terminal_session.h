@@ -60,6 +60,9 @@ class TerminalSession {
     // Writes bytes to the program as typed keys ("\x1b[D" is Left, "\r" is Enter), in UTF-8.
     void send(std::string_view bytes);
     void sendSignal(int signal);
+    // Gives the terminal and the emulator a new size, as when the user resizes the window: the
+    // program is sent SIGWINCH.
+    void resize(int rows, int columns);
 
     // Takes in the output that has come so far; false once the program has ended and its output
     // is all in.

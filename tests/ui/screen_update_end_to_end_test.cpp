@@ -1,0 +1,145 @@
+// The real program in a pseudo-terminal: after a key the terminal gets only what changed, and the
+// whole screen wherever a change could not leave it as a full redraw would.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/scratch_fixture.h"
+#include "tests/support/whole_file.h"
+#include "tests/terminal/terminal_session.h"
+
+namespace {
+
+const std::string CLEAR = "\x1b[H\x1b[2J\x1b[3J";
+const std::string MARK = "\u2551";
+constexpr int WINDOW_ROWS = 25;
+
+// `rows` numbered lines.
+std::string textOf(int rows) {
+    std::string text;
+    for (int row = 1; row <= rows; ++row) {
+        text += "wiersz " + std::to_string(row) + (row < rows ? "\n" : "");
+    }
+    return text;
+}
+
+// The text in the program's own format, the mark after the last line.
+void writeDocument(const std::string& name, int rows) {
+    std::string cells = textOf(rows);
+    for (char& byte : cells) {
+        byte = byte == '\n' ? '\xff' : byte == ' ' ? '\xc7' : byte;
+    }
+    writeFile(name, std::to_string(cells.size() + 1) + " " + std::to_string(cells.size()) + " " +
+                        cells + "\xba");
+}
+
+// The line of the text of `rows` lines that shows the mark `fromEnd` bytes before its end.
+std::string lineWithMark(int rows, std::size_t fromEnd) {
+    const std::string text = textOf(rows);
+    const std::size_t mark = text.size() - fromEnd;
+    const std::size_t start = text.rfind('\n', mark - 1) + 1;
+    const std::size_t end = text.find('\n', mark);
+    return text.substr(start, mark - start) + MARK + text.substr(mark, end - mark);
+}
+
+class ScreenUpdate : public ScratchDirectoryTest {
+  protected:
+    // The program on a document of `rows` lines, its first screen in; what it sends from then on is
+    // what `sent` gives.
+    std::unique_ptr<TerminalSession> open(int rows) {
+        writeDocument("tekst.qzn", rows);
+        SessionOptions options;
+        options.workingDirectory = directory.string();
+        options.rows = WINDOW_ROWS;
+        auto session = std::make_unique<TerminalSession>(
+            std::vector<std::string>{NUPO_PATH, "tekst.qzn"}, options);
+        EXPECT_TRUE(session->waitForText("wiersz " + std::to_string(rows) + MARK))
+            << session->screenText();
+        EXPECT_TRUE(session->waitForQuiet());
+        seen = session->output().size();
+        return session;
+    }
+
+    // Sends `keys` and waits until `shown` stands on some row (or, when it is empty, no row shows
+    // the mark); then what the program sent for them.
+    std::string after(TerminalSession& session, const std::string& keys, const std::string& shown) {
+        session.send(keys);
+        EXPECT_TRUE(shown.empty() ? session.waitForTextGone(MARK) : session.waitForText(shown))
+            << session.screenText();
+        EXPECT_TRUE(session.waitForQuiet());
+        const std::string sent = session.output().substr(seen);
+        seen = session.output().size();
+        return sent;
+    }
+
+    std::size_t seen = 0;
+};
+
+TEST_F(ScreenUpdate, TypingAtTheEndOfATallDocumentSendsTheCursorsMoveAndTheNewCharacters) {
+    auto session = open(60);
+    // The cursor to the end of the last row, an erase below it, the letter and the mark.
+    EXPECT_EQ(after(*session, "x", "wiersz 60x" + MARK), "\x1b[25;10H\x1b[Jx" + MARK);
+    EXPECT_EQ(after(*session, "\r", MARK), "\x1b[25;11H\x1b[J\r\n" + MARK);
+    EXPECT_EQ(session->row(WINDOW_ROWS - 2), "wiersz 60x");
+    EXPECT_EQ(session->row(WINDOW_ROWS - 1), MARK);
+}
+
+// Each case is drawn in full: the clear and every row again.
+TEST_F(ScreenUpdate, IsDrawnInFullWhereAChangeCouldNotBeFaithful) {
+    auto session = open(60);
+    std::string left;
+    for (int key = 0; key < 300; ++key) {
+        left += "\x1b[D";
+    }
+    // The mark leaves a row above the window: that row has scrolled out of it.
+    std::string sent = after(*session, left, "");
+    EXPECT_EQ(sent.find(CLEAR), 0u) << "a change above the window";
+    EXPECT_NE(sent.find(lineWithMark(60, 300)), std::string::npos);
+    std::string right;
+    for (int key = 0; key < 300; ++key) {
+        right += "\x1b[C";
+    }
+    after(*session, right, "wiersz 60" + MARK);
+    // Backspace joins the last two lines: the screen loses a row, which cannot come back from the
+    // scrollback.
+    sent = after(*session, std::string(10, '\x7f'), "wiersz 59" + MARK);
+    EXPECT_EQ(sent.find(CLEAR), 0u) << "a shorter screen";
+    // Stopped and continued: the terminal showed other things meanwhile.
+    session->sendSignal(SIGTSTP);
+    ASSERT_TRUE(session->waitForQuiet());
+    session->sendSignal(SIGCONT);
+    ASSERT_TRUE(session->waitForQuiet());
+    sent = session->output().substr(seen);
+    seen = session->output().size();
+    EXPECT_NE(sent.find(CLEAR), std::string::npos) << "continued";
+    EXPECT_EQ(session->row(WINDOW_ROWS - 1), "wiersz 59" + MARK);
+}
+
+// The terminal showed the word itself, which is no part of the screen the console knows of. The
+// document is short: the change would start in the window.
+TEST_F(ScreenUpdate, TheFirstScreenAfterAWordIsDrawnInFull) {
+    auto session = open(5);
+    session->send("\x1b");
+    ASSERT_TRUE(session->waitForText("Witam w MENU pliku"));
+    ASSERT_TRUE(session->waitForQuiet());
+    const std::string sent = after(*session, "2\r", "wiersz 5" + MARK);
+    EXPECT_NE(sent.find(CLEAR), std::string::npos) << sent;
+}
+
+TEST_F(ScreenUpdate, AResizedWindowIsDrawnAgainInFullAtOnce) {
+    auto session = open(60);
+    session->resize(30, 100);
+    ASSERT_TRUE(session->waitForQuiet());
+    const std::string sent = session->output().substr(seen);
+    seen = session->output().size();
+    EXPECT_EQ(sent.find(CLEAR), 0u) << sent.size() << " bytes, no clear";
+    EXPECT_EQ(session->row(29), "wiersz 60" + MARK);
+    EXPECT_EQ(session->row(0), "wiersz 31");
+    // The next key is a change again, in the new window.
+    EXPECT_EQ(after(*session, "x", "wiersz 60x" + MARK), "\x1b[30;10H\x1b[Jx" + MARK);
+}
+
+}  // namespace
