@@ -269,6 +269,15 @@ TypedCharacter typedCharacterAt(std::string_view bytes) {
     return set.utf8 ? utf8CharacterAt(bytes) : otherCharacterAt(set.fromTerminal, bytes);
 }
 
+std::string textAsShown(std::string_view text) {
+    std::string shown;
+    for (const char byte : text) {
+        const Glyph& glyph = glyphOf(static_cast<unsigned char>(byte));
+        shown.append(glyph.bytes, glyph.length);
+    }
+    return shown;
+}
+
 int byteOfCharacter(std::string_view utf8Character) {
     const auto& bytes = codePage().bytes;
     const auto found = bytes.find(utf8Character);

@@ -197,6 +197,13 @@ void closeScreenOutput() {
     }
     showTerminalCursor(true);
     putScreenOnTerminal();
+    // Whatever the terminal shows next (the shell's prompt, a word on where the text went) starts
+    // on a row of its own, not after the last text on the screen.
+    if (screen.terminal && screen.writer.column != 0) {
+        screen.sending.append(NEW_ROW);
+        screen.writer.column = 0;
+        send(screen);
+    }
     std::cout.rdbuf(screen.savedCout);
     screen.savedCout = nullptr;
 }

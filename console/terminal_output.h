@@ -9,7 +9,8 @@
 // terminal, which then gets glyphs, rows of 80 and control sequences. Otherwise bytes pass as the
 // program writes them.
 void openScreenOutput(int fd, bool terminal);
-// Puts everything held back on the terminal, shows its cursor and gives std::cout back.
+// Puts everything held back on the terminal, ends a row that it began, shows its cursor and
+// gives std::cout back.
 void closeScreenOutput();
 bool screenIsTerminal();
 

@@ -1,8 +1,10 @@
 #include "document/text_buffer.h"
 
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <new>
+#include <string_view>
 #include <utility>
 
 #include "document/cell_array.h"
@@ -70,7 +72,22 @@ void writeCells(std::ostream& stream, const CharCell* cells, std::int32_t count)
     stream.write(reinterpret_cast<const char*>(cells), count);
 }
 
+// The mark is one of the cells, so the cells alone tell both the text and the mark's place.
+std::uint64_t fingerprintOf(const TextBuffer& buffer) {
+    const std::string_view cells(reinterpret_cast<const char*>(buffer.cells.get()),
+                                 static_cast<std::size_t>(buffer.size));
+    return std::hash<std::string_view>{}(cells);
+}
+
 }  // namespace
+
+void noteTextOnDisk(TextBuffer& buffer) {
+    buffer.textOnDisk = fingerprintOf(buffer);
+}
+
+bool differsFromTextOnDisk(const TextBuffer& buffer) {
+    return buffer.textOnDisk != fingerprintOf(buffer);
+}
 
 std::ostream& print(std::ostream& stream, const TextBuffer& buffer) {
     // memchr looks for the line breaks many bytes at a time: the whole text is drawn on every key.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 
 #include "document/cell_array.h"
@@ -34,7 +35,16 @@ class TextBuffer {
     OwnedCells cells;
     std::int32_t size;
     std::int32_t cursor;
+    // A fingerprint of the text (the mark's place with it) as it was last loaded from or saved to
+    // the document's file; none while neither has happened.
+    std::optional<std::uint64_t> textOnDisk;
 };
+
+// Notes that the buffer's text and mark are what the document's file now holds.
+void noteTextOnDisk(TextBuffer& buffer);
+// Whether the text or the mark's place differs from what was last loaded or saved; true for a
+// text that never was.
+bool differsFromTextOnDisk(const TextBuffer& buffer);
 
 // Writes every cell; a LINE_BREAK as a newline followed by a flush. Nothing after the last cell.
 std::ostream& print(std::ostream& stream, const TextBuffer& buffer);

@@ -42,8 +42,11 @@ void applyExtendedKey(TextBuffer& buffer, int code) {
 
 void runEditor(std::string name, int mode) {
     TextBuffer buffer;
-    if (mode == MODE_OPEN && !load(buffer, nameForFileSystem(name))) {
-        return;
+    if (mode == MODE_OPEN) {
+        if (!load(buffer, nameForFileSystem(name))) {
+            return;
+        }
+        noteTextOnDisk(buffer);
     }
     for (;;) {
         // A key that is already there (a paste, keys typed ahead) would clear this screen before

@@ -7,6 +7,7 @@
 #include "console/console.h"
 #include "document/document_file.h"
 #include "ui/program_end.h"
+#include "ui/recovery_file.h"
 #include "ui/screen_header.h"
 
 namespace {
@@ -35,20 +36,27 @@ void readAnswer(Answer& answer, const TextBuffer& buffer, const std::string& nam
     answer[length] = '\0';
 }
 
-// A save that fails is told, so that the user can try again or save under another name.
-bool saveAndTell(const TextBuffer& buffer, const std::string& name) {
+// A save that fails is told, and the text goes to a recovery file at once: the editor has no
+// other way to put it anywhere else.
+bool saveAndTell(TextBuffer& buffer, const std::string& name) {
     if (save(buffer, nameForFileSystem(name))) {
+        noteTextOnDisk(buffer);
         return true;
     }
-    std::cout << "Nie udalo sie zapisac pliku!";
+    std::cout << SAVE_FAILED;
     endLine();
+    std::string recoveryName;
+    if (writeRecoveryFile(buffer, name, recoveryName)) {
+        std::cout << TEXT_KEPT_IN << recoveryName;
+        endLine();
+    }
     readKeyOrEnd(buffer, name);
     return false;
 }
 
 // The question before leaving. True when the editor is to end: after a no, or a yes whose save
 // succeeded; false sends the user back to the menu with the text kept.
-bool askToSaveBeforeLeaving(Answer& answer, const TextBuffer& buffer, const std::string& name) {
+bool askToSaveBeforeLeaving(Answer& answer, TextBuffer& buffer, const std::string& name) {
     for (;;) {
         std::cout << "Czy chcesz zapisac? (T/N): ";
         readAnswer(answer, buffer, name);
@@ -68,7 +76,7 @@ bool askToSaveBeforeLeaving(Answer& answer, const TextBuffer& buffer, const std:
 
 }  // namespace
 
-bool runFileMenu(const TextBuffer& buffer, const std::string& name) {
+bool runFileMenu(TextBuffer& buffer, const std::string& name) {
     Answer answer{};
     for (;;) {
         showMenu(name);

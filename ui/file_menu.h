@@ -6,5 +6,6 @@
 #include "document/text_buffer.h"
 
 // Shows the menu for the editor's `buffer` and file `name` (code page 852) and acts on the
-// answers. True when the editor is to end, false when the user goes back to the text.
-bool runFileMenu(const TextBuffer& buffer, const std::string& name);
+// answers; a save notes in `buffer` that its text is on the disk. True when the editor is to
+// end, false when the user goes back to the text.
+bool runFileMenu(TextBuffer& buffer, const std::string& name);

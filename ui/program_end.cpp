@@ -3,17 +3,19 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "console/code_page.h"
 #include "console/console.h"
 #include "ui/recovery_file.h"
 
 namespace {
 
-// The terminal is the file system's again by now: the name is shown as it stands on the disk.
+// The terminal is given back by now, so nothing shows the name's control bytes as glyphs on the
+// way: they are turned into their glyphs here, and cannot act on the terminal.
 void tellWhereTheTextWent(bool written, const std::string& recoveryName) {
     if (written) {
-        std::cerr << "Tekst zapisano w pliku " << nameForFileSystem(recoveryName) << '\n';
+        std::cerr << TEXT_KEPT_IN << textAsShown(recoveryName) << '\n';
     } else {
-        std::cerr << "Nie udalo sie zapisac pliku!\n";
+        std::cerr << SAVE_FAILED << '\n';
     }
     std::cerr.flush();
 }
@@ -39,10 +41,12 @@ bool readWordFor(std::string& word, const TextBuffer* document, const std::strin
 }  // namespace
 
 void endProgram(const TextBuffer* document, const std::string& name) {
+    // A text that is on the disk under the document's name needs no copy.
+    const bool unsaved = document != nullptr && differsFromTextOnDisk(*document);
     std::string recoveryName;
-    const bool written = document != nullptr && writeRecoveryFile(*document, name, recoveryName);
+    const bool written = unsaved && writeRecoveryFile(*document, name, recoveryName);
     closeConsole();
-    if (document != nullptr) {
+    if (unsaved) {
         tellWhereTheTextWent(written, recoveryName);
     }
     const int signal = endingSignal();

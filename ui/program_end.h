@@ -15,8 +15,9 @@
 constexpr int EXIT_INPUT_ENDED = 1;
 constexpr int EXIT_SIGNAL_BASE = 128;
 
-// Writes `document` (when not null) to its recovery file, gives the terminal back, tells on
-// standard error where the text went, and ends the program.
+// Writes `document` (when not null, and when its text is not on the disk under its name) to its
+// recovery file, gives the terminal back, tells on standard error on a row of its own where the
+// text went, and ends the program.
 [[noreturn]] void endProgram(const TextBuffer* document, const std::string& name);
 
 // readKey, but ending the program when no key can come; `document` and `name` are the open
