@@ -81,6 +81,23 @@ TEST(NameTest, ConvertsBothWays) {
     }
 }
 
+// A name told after the terminal is given back: no byte of it may act on the terminal.
+TEST(NameTest, AsShownEveryControlByteIsItsGlyph) {
+    const struct {
+        std::string inside;
+        std::string shown;
+    } cases[] = {
+        {"x\x1b]2;TYTUL\x07.qzn", "x\u2190]2;TYTUL\u2022.qzn"},
+        {"\x1b[6n", "\u2190[6n"},
+        {"a\nb\rc\x7f", "a\u25d9b\u266ac\u2302"},
+        {"\xbe\xa2\x88w.qzn", "\u017c\u00f3\u0142w.qzn"},
+        {"", ""},
+    };
+    for (const auto& name : cases) {
+        EXPECT_EQ(textAsShown(name.inside), name.shown);
+    }
+}
+
 TEST(NameTest, ANameWithACharacterTheCodePageLacksIsRefused) {
     for (const std::string onDisk : {"\u20ac.qzn", "a\xff", "\xc4", "\U0001F600"}) {
         std::string name = "unchanged";

@@ -3,7 +3,9 @@
 // after. Keys are what a UTF-8 terminal sends; documents on the disk are code page 852.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -95,15 +97,22 @@ INSTANTIATE_TEST_SUITE_P(Files, EndToEndRefusedOpen,
                          CaseName());
 
 // Before: no directory "brak". Keys: a new document "brak/a", text, Escape, 1, a key after the
-// message, 2. After: the text is still in the editor; nothing was written.
-TEST_F(EndToEnd, ASaveIntoAMissingDirectoryIsToldAndTheTextStays) {
+// message, 2. After: the text is still in the editor, and in a recovery file in the current
+// directory, whose name was told under the failure.
+TEST_F(EndToEnd, ASaveIntoAMissingDirectoryIsToldAndTheTextIsKept) {
     auto session = start();
     answer(*session, "Co chcesz zrobic?", "1");
     answer(*session, "Podaj nazwe pliku:", "brak/a");
     ASSERT_TRUE(session->waitForText("brak/a.qzn"));
     session->send("abc" + ESC);
     answer(*session, "Witam w MENU pliku brak/a.qzn!", "1");
-    ASSERT_TRUE(session->waitForText("Nie udalo sie zapisac pliku!")) << session->screenText();
+    ASSERT_TRUE(session->waitForText("Tekst zapisano w pliku a.qzn.save")) << session->screenText();
+    const std::vector<std::string> rows = session->rows();
+    const auto failure = std::find(rows.begin(), rows.end(), "Nie udalo sie zapisac pliku!");
+    ASSERT_NE(failure, rows.end()) << session->screenText();
+    ASSERT_NE(failure + 1, rows.end());
+    EXPECT_EQ(failure[1], "Tekst zapisano w pliku a.qzn.save");
+    EXPECT_EQ(readFile("a.qzn.save"), "4 3 abc\xba");
     session->send("k");
     ASSERT_TRUE(session->waitForTextGone("Nie udalo sie zapisac pliku!")) << session->screenText();
     answer(*session, "Witam w MENU pliku brak/a.qzn!", "2");
@@ -115,8 +124,8 @@ TEST_F(EndToEnd, ASaveIntoAMissingDirectoryIsToldAndTheTextStays) {
 class EndToEndSignal : public EndToEnd, public testing::WithParamInterface<int> {};
 
 // Before: nothing. Keys: a new document "list" and some text, then the signal. After: the
-// terminal as it was, the status 128 + the signal, a word on where the text went, and a
-// recovery file that the editor opens with the text and the mark.
+// terminal as it was, the status 128 + the signal, a word on where the text went on the row under
+// the text, and a recovery file that the editor opens with the text and the mark.
 TEST_P(EndToEndSignal, WhileEditingLeavesARecoveryFile) {
     const int signal = GetParam();
     {
@@ -128,8 +137,9 @@ TEST_P(EndToEndSignal, WhileEditingLeavesARecoveryFile) {
         ASSERT_TRUE(session->waitForText("Ala ma kot║a")) << session->screenText();
         session->sendSignal(signal);
         expectCleanEnd(*session, 128 + signal);
-        EXPECT_NE(session->output().find("Tekst zapisano w pliku list.qzn.save"),
-                  std::string::npos);
+        EXPECT_EQ(session->row(FIRST_TEXT_ROW), "Ala ma kot║a") << session->screenText();
+        EXPECT_EQ(session->row(FIRST_TEXT_ROW + 1), "Tekst zapisano w pliku list.qzn.save")
+            << session->screenText();
     }
     EXPECT_FALSE(std::filesystem::exists("list.qzn"));
     auto session = start({"list.qzn.save"});
@@ -141,6 +151,94 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndToEndSignal, testing::Values(SIGHUP, SIGTER
                          [](const testing::TestParamInfo<int>& tested) {
                              return std::string(sigabbrev_np(tested.param));
                          });
+
+struct HangupCase : NamedCase {
+    std::string typed;
+    bool saves;
+    std::string typedAfterTheSave;
+    std::string recovered;  // empty: no recovery file, and nothing is told
+};
+
+class EndToEndHangup : public EndToEnd, public testing::WithParamInterface<HangupCase> {
+  protected:
+    // A user saves and waits for the file to change before going back to the text.
+    static bool waitForFile(const std::string& name, const std::string& content) {
+        for (int waited = 0; waited < SESSION_TIMEOUT_MS; waited += 10) {
+            if (readFile(name) == content) {
+                return true;
+            }
+            usleep(10'000);
+        }
+        return false;
+    }
+};
+
+// Before: the document "abc". Keys: perhaps some text, perhaps a save and more text, then the
+// terminal hangs up. After: status 129 and the terminal as it was; a recovery file, and a word on
+// it, only when the text differs from what was opened or saved.
+TEST_P(EndToEndHangup, KeepsOnlyATextThatIsNotOnTheDisk) {
+    const HangupCase& hangup = GetParam();
+    writeFile("doc.qzn", "4 3 abc\xba");
+    auto session = start({"doc.qzn"});
+    std::string text = "abc";
+    ASSERT_TRUE(session->waitForText(text + "║")) << session->screenText();
+    if (!hangup.typed.empty()) {
+        session->send(hangup.typed);
+        text += hangup.typed;
+        ASSERT_TRUE(session->waitForText(text + "║")) << session->screenText();
+    }
+    if (hangup.saves) {
+        session->send(ESC);
+        answer(*session, "Witam w MENU pliku doc.qzn!", "1");
+        ASSERT_TRUE(waitForFile("doc.qzn", std::to_string(text.size() + 1) + " " +
+                                               std::to_string(text.size()) + " " + text + "\xba"));
+        answer(*session, "Witam w MENU pliku doc.qzn!", "2");
+        ASSERT_TRUE(session->waitForText(text + "║")) << session->screenText();
+    }
+    if (!hangup.typedAfterTheSave.empty()) {
+        session->send(hangup.typedAfterTheSave);
+        text += hangup.typedAfterTheSave;
+        ASSERT_TRUE(session->waitForText(text + "║")) << session->screenText();
+    }
+    session->sendSignal(SIGHUP);
+    expectCleanEnd(*session, 128 + SIGHUP);
+    if (hangup.recovered.empty()) {
+        EXPECT_EQ(session->output().find("Tekst zapisano"), std::string::npos);
+        EXPECT_FALSE(std::filesystem::exists("doc.qzn.save"));
+    } else {
+        EXPECT_EQ(session->row(FIRST_TEXT_ROW + 1), "Tekst zapisano w pliku doc.qzn.save")
+            << session->screenText();
+        EXPECT_EQ(readFile("doc.qzn.save"), hangup.recovered);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, EndToEndHangup,
+    testing::Values(HangupCase{{"Unchanged"}, "", false, "", ""},
+                    HangupCase{{"Changed"}, "d", false, "", "5 4 abcd\xba"},
+                    HangupCase{{"Saved"}, "d", true, "", ""},
+                    HangupCase{{"ChangedAfterItsSave"}, "d", true, "e", "6 5 abcde\xba"}),
+    CaseName());
+
+// Before: a document whose name holds an operating system command (a new window title) and a
+// request for the cursor's place. Keys: a letter, then the terminal hangs up. After: the name in
+// the word on the recovery file shows its control bytes as glyphs, and none reached the terminal.
+TEST_F(EndToEnd, ANameWithControlBytesCannotActOnTheTerminalAfterTheEnd) {
+    const std::string name = "x\x1b]2;TYTUL\x07\x1b[6n.qzn";
+    writeFile(name, "1 0 \xba");
+    auto session = start({name});
+    ASSERT_TRUE(session->waitForText("║")) << session->screenText();
+    session->send("a");
+    ASSERT_TRUE(session->waitForText("a║")) << session->screenText();
+    session->sendSignal(SIGHUP);
+    expectCleanEnd(*session, 128 + SIGHUP);
+    EXPECT_EQ(session->row(FIRST_TEXT_ROW + 1),
+              "Tekst zapisano w pliku x\u2190]2;TYTUL\u2022\u2190[6n.qzn.save")
+        << session->screenText();
+    EXPECT_EQ(session->output().find("\x1b]2;"), std::string::npos);
+    EXPECT_EQ(session->output().find("\x1b[6n"), std::string::npos);
+    EXPECT_EQ(readFile(name + ".save"), "2 1 a\xba");
+}
 
 // Before: nothing. Keys: none, the signal comes at the main menu. After: the status 128 + the
 // signal, the terminal as it was, and no recovery file, since no document was open.

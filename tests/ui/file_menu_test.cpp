@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "document/text_buffer.h"
 #include "ui_test_support.h"
 
@@ -83,15 +85,21 @@ struct FailedSave : NamedCase {
     std::string words;
     bool ends;
     std::string output;
+    // The recovery files in the current directory afterwards; none when it is removed first.
+    std::vector<std::string> recoveryFiles;
 };
 
 class FileMenuFailedSave : public ScratchDirectoryTest,
                            public testing::WithParamInterface<FailedSave> {};
 
-// The directory does not exist, so no save can succeed: the user is told, a key is waited for,
+// The directory does not exist, so no save can succeed: the user is told, the text goes to a
+// recovery file in the current directory at once and its name is told too, a key is waited for,
 // and the menu comes back with the text still in the editor.
-TEST_P(FileMenuFailedSave, IsToldAndTheMenuComesBack) {
+TEST_P(FileMenuFailedSave, IsToldKeepsACopyAndTheMenuComesBack) {
     const FailedSave& failed = GetParam();
+    if (failed.recoveryFiles.empty()) {
+        std::filesystem::remove(directory);
+    }
     TextBuffer buffer;
     typeAb(buffer);
     bool ends = true;
@@ -100,18 +108,38 @@ TEST_P(FileMenuFailedSave, IsToldAndTheMenuComesBack) {
     EXPECT_EQ(output, failed.output);
     EXPECT_EQ(ends, failed.ends);
     EXPECT_FALSE(std::filesystem::exists("missing"));
+    for (const std::string& recovery : failed.recoveryFiles) {
+        EXPECT_EQ(readFile(recovery), SAVED) << recovery;
+    }
 }
 
 const std::string MISSING_MENU = screen::fileMenu("missing/a.qzn");
 const std::string SAVE_FAILED = screen::SAVE_FAILED;
+const std::string KEPT = "Tekst zapisano w pliku a.qzn.save\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, FileMenuFailedSave,
-    testing::Values(FailedSave{"AtOne", "1 2", false, MISSING_MENU + SAVE_FAILED + MISSING_MENU},
-                    FailedSave{"AtZeroThenYes", "0 t 2", false,
-                               MISSING_MENU + QUESTION + SAVE_FAILED + MISSING_MENU},
-                    FailedSave{"AtZeroThenYesThenLeavingWithNo", "0 t 0 n", true,
-                               MISSING_MENU + QUESTION + SAVE_FAILED + MISSING_MENU + QUESTION}),
+    testing::Values(FailedSave{"AtOne",
+                               "1 2",
+                               false,
+                               MISSING_MENU + SAVE_FAILED + KEPT + MISSING_MENU,
+                               {"a.qzn.save"}},
+                    FailedSave{"AtZeroThenYes",
+                               "0 t 2",
+                               false,
+                               MISSING_MENU + QUESTION + SAVE_FAILED + KEPT + MISSING_MENU,
+                               {"a.qzn.save"}},
+                    FailedSave{
+                        "AtZeroThenYesThenLeavingWithNo",
+                        "0 t 0 n",
+                        true,
+                        MISSING_MENU + QUESTION + SAVE_FAILED + KEPT + MISSING_MENU + QUESTION,
+                        {"a.qzn.save"}},
+                    FailedSave{"WhereNoCopyCanBeWrittenEither",
+                               "1 2",
+                               false,
+                               MISSING_MENU + SAVE_FAILED + MISSING_MENU,
+                               {}}),
     CaseName());
 
 }  // namespace

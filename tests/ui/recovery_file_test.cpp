@@ -13,7 +13,9 @@ const std::string DOCUMENT = "3 2 ab\xba";
 
 struct RecoveryCase : NamedCase {
     std::string name;
-    std::vector<std::string> existing;  // files holding OLD; a trailing slash makes a directory
+    // Files holding OLD; a trailing slash makes a directory, a trailing @ a symbolic link to a
+    // file that does not exist.
+    std::vector<std::string> existing;
     std::string recoveryName;
     std::string onDisk;  // the recovery file's name in the file system
 };
@@ -26,6 +28,8 @@ TEST_P(RecoveryFile, GoesNextToTheDocumentOrHereAndNeverOverAFile) {
     for (const std::string& path : recovery.existing) {
         if (path.back() == '/') {
             std::filesystem::create_directory(path);
+        } else if (path.back() == '@') {
+            std::filesystem::create_symlink("nowhere", path.substr(0, path.size() - 1));
         } else {
             writeFile(path, OLD);
         }
@@ -38,7 +42,7 @@ TEST_P(RecoveryFile, GoesNextToTheDocumentOrHereAndNeverOverAFile) {
     EXPECT_EQ(written, recovery.recoveryName);
     EXPECT_EQ(readFile(recovery.onDisk), DOCUMENT);
     for (const std::string& path : recovery.existing) {
-        if (path.back() != '/') {
+        if (path.back() != '/' && path.back() != '@') {
             EXPECT_EQ(readFile(path), OLD) << path;
         }
     }
@@ -53,9 +57,13 @@ INSTANTIATE_TEST_SUITE_P(
             "TakenTwice", "a.qzn", {"a.qzn.save", "a.qzn.save.1"}, "a.qzn.save.2", "a.qzn.save.2"},
         RecoveryCase{"TakenByADirectory", "a.qzn", {"a.qzn.save/"}, "a.qzn.save.1", "a.qzn.save.1"},
         RecoveryCase{
+            "TakenByADanglingLink", "a.qzn", {"a.qzn.save@"}, "a.qzn.save.1", "a.qzn.save.1"},
+        RecoveryCase{
             "NextToTheDocument", "sub/a.qzn", {"sub/"}, "sub/a.qzn.save", "sub/a.qzn.save"},
         RecoveryCase{
             "HereWhenItsDirectoryIsMissing", "missing/a.qzn", {}, "a.qzn.save", "a.qzn.save"},
+        RecoveryCase{
+            "HereWhenDirectoriesAreMissing", "brak/glebiej/a.qzn", {}, "a.qzn.save", "a.qzn.save"},
         RecoveryCase{
             "HereAndTaken", "missing/a.qzn", {"a.qzn.save"}, "a.qzn.save.1", "a.qzn.save.1"},
         RecoveryCase{"CodePageName", "\xbe.qzn", {}, "\xbe.qzn.save", "\xc5\xbc.qzn.save"}),
