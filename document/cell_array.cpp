@@ -4,6 +4,15 @@
 
 #include <new>
 
+// Outside AddressSanitizer builds these macros do nothing.
+#if __has_include(<sanitizer/asan_interface.h>)
+#include <sanitizer/asan_interface.h>
+#endif
+#ifndef ASAN_POISON_MEMORY_REGION
+#define ASAN_POISON_MEMORY_REGION(address, size) ((void)(address), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(address, size) ((void)(address), (void)(size))
+#endif
+
 namespace {
 
 static_assert(sizeof(CharCell) == 1, "a document file and print take a cell array as bytes");
@@ -39,11 +48,19 @@ struct Block {
 
 Block blocks[2] = {{nullptr, 0, START_IN_BLOCK[0], false}, {nullptr, 0, START_IN_BLOCK[1], false}};
 
+// Under AddressSanitizer everything of a block but its live array is poisoned, so that a read past
+// the end of an array, or of a released one, is caught as it is on the heap.
+void* handOut(Block& block, std::size_t bytes) {
+    block.used = true;
+    ASAN_POISON_MEMORY_REGION(block.pages, block.mapped);
+    ASAN_UNPOISON_MEMORY_REGION(block.array(), bytes);
+    return block.array();
+}
+
 void* takeBlock(std::size_t bytes) {
     for (Block& block : blocks) {
         if (!block.used && block.pages != nullptr && block.capacity() >= bytes) {
-            block.used = true;
-            return block.array();
+            return handOut(block, bytes);
         }
     }
     for (Block& block : blocks) {
@@ -51,6 +68,7 @@ void* takeBlock(std::size_t bytes) {
             continue;
         }
         if (block.pages != nullptr) {
+            ASAN_UNPOISON_MEMORY_REGION(block.pages, block.mapped);
             munmap(block.pages, block.mapped);
             block.pages = nullptr;
             block.mapped = 0;
@@ -63,8 +81,7 @@ void* takeBlock(std::size_t bytes) {
         }
         block.pages = static_cast<unsigned char*>(pages);
         block.mapped = mapped;
-        block.used = true;
-        return block.array();
+        return handOut(block, bytes);
     }
     // A third large array at once: the heap has it.
     return ::operator new[](bytes, std::nothrow);
@@ -85,6 +102,7 @@ void releaseCells(CharCell* cells) {
     for (Block& block : blocks) {
         if (block.used && block.array() == reinterpret_cast<unsigned char*>(cells)) {
             block.used = false;
+            ASAN_POISON_MEMORY_REGION(block.pages, block.mapped);
             return;
         }
     }
