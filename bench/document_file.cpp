@@ -1,11 +1,12 @@
 // save and load against their floors: one write of the same bytes with the same flush to the
-// disk, and one read of them into a newly allocated array.
+// disk, and one read of them into an array.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -90,9 +91,21 @@ void BM_Load(benchmark::State& state) {
 void BM_ReadFloor(benchmark::State& state) {
     const std::size_t size = savedBytes(state.range(0)).size();
     const std::string path = documentPath(state.range(0));
+    // Made once, page-aligned and written through: load's array comes from pages that the
+    // document layer keeps mapped, and an array newly allocated here would pay a page fault per
+    // page that load does not (glibc maps arrays above 32 MiB afresh on every allocation). Into an
+    // array 16 bytes into its page, where glibc puts a mapped one, the kernel's copy from the page
+    // cache measured several times slower at 64 MiB.
+    constexpr std::size_t PAGE = 4096;
+    const std::unique_ptr<char, decltype(&std::free)> bytes(
+        static_cast<char*>(std::aligned_alloc(PAGE, (size + PAGE - 1) / PAGE * PAGE)), &std::free);
+    if (!bytes) {
+        state.SkipWithError("no memory");
+        return;
+    }
+    std::memset(bytes.get(), 0, size);
     for (auto _ : state) {
         const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        const std::unique_ptr<char[]> bytes(new char[size]);
         const bool complete = read(fd, bytes.get(), size) == static_cast<ssize_t>(size);
         close(fd);
         benchmark::DoNotOptimize(bytes.get());
