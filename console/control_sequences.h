@@ -17,8 +17,10 @@ constexpr std::string_view SHOW_CURSOR = "\x1b[?25h";
 // the terminal's output modes say.
 constexpr std::string_view NEW_ROW = "\r\n";
 
-// The cursor one row up, in its column: to erase a typed byte at the end of a full row.
+// The cursor one row up, in its column, and the erasing of the character under the cursor: for
+// a Backspace in a typed answer.
 constexpr std::string_view CURSOR_UP = "\x1b[A";
+constexpr std::string_view ERASE_CHARACTER = "\x1b[X";
 
 // Appends the move of the cursor to `row` and `column` of the window, both counted from 0.
 void appendCursorMove(int row, int column, std::string& terminalBytes);

@@ -287,8 +287,7 @@ void eraseTypedByte() {
     }
     --screen.writer.column;
     appendColumnMove(screen.writer.column, screen.sending);
-    screen.sending.push_back(' ');
-    appendColumnMove(screen.writer.column, screen.sending);
+    screen.sending.append(ERASE_CHARACTER);
 }
 
 bool screenOutputFailed() {

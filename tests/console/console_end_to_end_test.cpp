@@ -2,8 +2,11 @@
 // read through libvterm.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <csignal>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,15 @@ const std::string RULE(80, '-');
 std::vector<std::string> driver(std::vector<std::string> commands) {
     commands.insert(commands.begin(), CONSOLE_DRIVER);
     return commands;
+}
+
+// A driver run by the shell, which first does `setup` (stty, trap) to what the program inherits.
+std::vector<std::string> driverAfter(const std::string& setup, std::vector<std::string> commands) {
+    std::string line = setup + "; exec " + std::string(CONSOLE_DRIVER);
+    for (const std::string& command : commands) {
+        line += " '" + command + "'";
+    }
+    return {"/bin/sh", "-c", line};
 }
 
 SessionOptions ofWidth(int columns) {
@@ -102,6 +114,16 @@ TEST(ScreenTest, ScreensThatKeysAlreadyWaitingWouldReplaceAreNotWritten) {
     ASSERT_TRUE(session.waitForText("frame 40")) << session.screenText();
     EXPECT_LT(occurrences(session.output(), "frame "), 10u);
     EXPECT_EQ(session.row(0).substr(0, 10), "frame 40 x");
+}
+
+// Writes to a terminal left non-blocking fail with EAGAIN while it is slow to take them.
+TEST(ScreenTest, ANonBlockingTerminalStillGetsTheWholeScreen) {
+    SessionOptions options;
+    options.nonBlocking = true;
+    TerminalSession session(driver({"clear", "bulk:1000000", "print:END", "keys:1"}), options);
+    ASSERT_TRUE(session.waitForText("END")) << session.screenText();
+    EXPECT_EQ(session.row(24), "END");
+    EXPECT_GT(session.row(23).size(), 80u);
 }
 
 TEST(ScreenTest, AHugeScreenKeepsItsLastRowsAndStaysBounded) {
@@ -215,6 +237,42 @@ TEST(WordsTest, KeysComeFromTheTerminalWhenStandardInputIsAFile) {
     EXPECT_EQ(session.exitCode(), 3);
 }
 
+TEST(WordsTest, BackspaceErasesAcrossTheEndOfAFullRow) {
+    TerminalSession session(driver({"print:" + std::string(78, 'p'), "words:1"}));
+    ASSERT_TRUE(session.waitForText("ppp"));
+    ASSERT_TRUE(session.waitForQuiet());
+    session.send("abc");
+    ASSERT_TRUE(session.waitForText("c")) << session.screenText();
+    session.send("\x7f\x7f\x7f");
+    ASSERT_TRUE(session.waitForQuiet());
+    EXPECT_EQ(session.row(0), std::string(78, 'p')) << session.screenText();
+    EXPECT_EQ(session.row(1), "");
+    session.send("xyz\r");
+    ASSERT_TRUE(session.waitForText("w:78797a")) << session.screenText();
+    EXPECT_EQ(session.row(0), std::string(78, 'p') + "xy");
+    EXPECT_EQ(session.row(1), "z");
+}
+
+// The terminal sends no signals while the console keeps it in key mode: at a prompt Ctrl-C still
+// ends the program as SIGINT does, unless whoever started it ignores SIGINT.
+TEST(WordsTest, CtrlCAtAPromptEndsTheProgramAsSigintDoes) {
+    TerminalSession session(driver({"words:1"}));
+    ASSERT_TRUE(session.waitForQuiet());
+    session.send("ab\x03");
+    ASSERT_TRUE(session.waitForExit()) << session.screenText();
+    EXPECT_EQ(session.exitCode(), 3);
+    EXPECT_NE(session.screenText().find("ended 2"), std::string::npos) << session.screenText();
+}
+
+TEST(WordsTest, CtrlCAtAPromptIsNothingWhenSigintIsIgnored) {
+    TerminalSession session(driverAfter("trap '' INT", {"words:1"}));
+    ASSERT_TRUE(session.waitForQuiet());
+    session.send(
+        "ab\x03"
+        "cd\r");
+    ASSERT_TRUE(session.waitForText("w:61626364")) << session.screenText();
+}
+
 TEST(WordsTest, CtrlDEndsOneAnswerOnly) {
     TerminalSession session(driver({"words:3", "keys:1"}));
     ASSERT_TRUE(session.waitForQuiet());
@@ -303,28 +361,78 @@ TEST(ModesTest, ACrashGivesTheTerminalBack) {
     EXPECT_TRUE(session.cursorVisible());
 }
 
+// The processor time that process `pid` has used so far, in milliseconds.
+long cpuMilliseconds(pid_t pid) {
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    long ticks = 0;
+    for (int index = 3; index <= 15 && fields >> field; ++index) {
+        if (index >= 14) {
+            ticks += std::stol(field);  // user and system time
+        }
+    }
+    return ticks * 1000 / sysconf(_SC_CLK_TCK);
+}
+
 // The session's program leads its own orphaned process group, where a stop signal stops
 // nothing; what shows is that the terminal was given back (the cursor shown) and taken again,
-// and the screen drawn anew.
+// and the screen drawn anew, at every stop.
 TEST(ModesTest, StoppedAndContinuedTheProgramTakesKeysAgain) {
-    TerminalSession session(driver({"print:ready", "keys:1", "keys:1"}));
+    TerminalSession session(driver({"print:ready", "keys:1", "keys:1", "keys:1"}));
     ASSERT_TRUE(session.waitForText("ready"));
     session.send("a");
     ASSERT_TRUE(session.waitForText("[97]"));
     ASSERT_TRUE(session.waitForQuiet());
     const termios keyModes = session.modesNow();
-    const std::size_t before = session.output().size();
-    session.sendSignal(SIGTSTP);
-    ASSERT_TRUE(session.waitForQuiet());  // a SIGCONT would drop a stop signal still pending
-    session.sendSignal(SIGCONT);
-    ASSERT_TRUE(session.waitForQuiet());
-    const std::string sinceTheStop = session.output().substr(before);
-    EXPECT_EQ(sinceTheStop.find("\x1b[?25h\x1b[?25l\x1b[?25l\x1b[H\x1b[2J\x1b[3Jready[97]"), 0u)
-        << sinceTheStop;
-    EXPECT_TRUE(sameModes(keyModes, session.modesNow())) << describeModes(session.modesNow());
+    for (int stop = 1; stop <= 2; ++stop) {
+        const std::size_t before = session.output().size();
+        session.sendSignal(SIGTSTP);
+        ASSERT_TRUE(session.waitForQuiet());  // a SIGCONT would drop a stop signal still pending
+        session.sendSignal(SIGCONT);
+        ASSERT_TRUE(session.waitForQuiet());
+        const std::string sinceTheStop = session.output().substr(before);
+        EXPECT_EQ(sinceTheStop.find("\x1b[?25h\x1b[?25l\x1b[?25l\x1b[H\x1b[2J\x1b[3Jready[97]"), 0u)
+            << "stop " << stop << ": " << sinceTheStop;
+        EXPECT_TRUE(sameModes(keyModes, session.modesNow())) << describeModes(session.modesNow());
+    }
+    // The wait sleeps: a wake that was not emptied would keep it turning.
+    const long cpuBefore = cpuMilliseconds(session.processId());
+    ASSERT_TRUE(session.waitForQuiet(500));
+    EXPECT_LT(cpuMilliseconds(session.processId()) - cpuBefore, 250);
+    session.send("\x1b");
+    ASSERT_TRUE(session.waitForText("[27]")) << session.screenText();
     session.send("\x03");
     ASSERT_TRUE(session.waitForText("[3]")) << session.screenText();
     ASSERT_TRUE(session.waitForExit());
 }
+
+TEST(ModesTest, ASigtermIgnoredByTheParentStaysIgnored) {
+    TerminalSession session(driverAfter("trap '' TERM", {"print:ready", "keys:1"}));
+    ASSERT_TRUE(session.waitForText("ready"));
+    ASSERT_TRUE(session.waitForQuiet());
+    session.sendSignal(SIGTERM);
+    ASSERT_FALSE(session.waitForExit(300)) << session.screenText();
+    session.send("x");
+    ASSERT_TRUE(session.waitForExit()) << session.screenText();
+    EXPECT_EQ(session.exitCode(), 0);
+    EXPECT_EQ(session.row(0), "ready[120]");
+}
+
+class FoundModesTest : public ::testing::TestWithParam<const char*> {};
+
+// The console echoes and ends an answer itself, whatever the terminal was set to do.
+TEST_P(FoundModesTest, StillShowTheTypedAnswerAndEndItWithEnter) {
+    TerminalSession session(
+        driverAfter(std::string("stty ") + GetParam(), {"print:? ", "words:1"}));
+    ASSERT_TRUE(session.waitForText("?"));
+    ASSERT_TRUE(session.waitForQuiet());
+    session.send("ab\r");
+    ASSERT_TRUE(session.waitForText("w:6162")) << session.screenText();
+    EXPECT_EQ(session.row(0), "? ab");
+}
+
+INSTANTIATE_TEST_SUITE_P(Stty, FoundModesTest, ::testing::Values("-echo", "-icrnl", "-icanon"),
+                         [](const auto& test) { return std::string(test.param + 1); });
 
 }  // namespace

@@ -146,6 +146,9 @@ int millisecondsSince(Clock::time_point then) {
         }
         close(file);
     }
+    if (options.nonBlocking) {
+        fcntl(STDOUT_FILENO, F_SETFL, fcntl(STDOUT_FILENO, F_GETFL) | O_NONBLOCK);
+    }
     setenv("TERM", "xterm-256color", 1);
     unsetenv("LINES");
     unsetenv("COLUMNS");
@@ -260,8 +263,16 @@ void TerminalSession::reap() {
     }
 }
 
+void TerminalSession::hangUp() {
+    if (master >= 0) {
+        close(master);
+        master = -1;
+    }
+}
+
 void TerminalSession::pump() {
     if (master < 0) {
+        reap();
         return;
     }
     char bytes[8192];

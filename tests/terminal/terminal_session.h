@@ -42,6 +42,9 @@ struct SessionOptions {
     // the program's output is converted to it before (output() keeps the bytes as they came), and
     // send converts typed UTF-8 to the set, as luit does for a terminal.
     std::string characterSet;
+    // The terminal left non-blocking by whoever started the program: its writes may fail with
+    // EAGAIN while the terminal is slow to take them.
+    bool nonBlocking = false;
 };
 
 // Generous, for a loaded machine: waits poll and return as soon as they can.
@@ -56,6 +59,7 @@ class TerminalSession {
     TerminalSession& operator=(const TerminalSession&) = delete;
 
     bool started() const { return child > 0; }
+    pid_t processId() const { return child; }
 
     // Writes bytes to the program as typed keys ("\x1b[D" is Left, "\r" is Enter), in UTF-8.
     void send(std::string_view bytes);
@@ -63,6 +67,9 @@ class TerminalSession {
     // Gives the terminal and the emulator a new size, as when the user resizes the window: the
     // program is sent SIGWINCH.
     void resize(int rows, int columns);
+    // Closes the terminal as its window is closed: the kernel hangs it up, which sends SIGHUP to
+    // the session's leader and its foreground job. Nothing is taken in afterwards.
+    void hangUp();
 
     // Takes in the output that has come so far; false once the program has ended and its output
     // is all in.
