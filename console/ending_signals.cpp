@@ -63,11 +63,15 @@ void onCrash(int signal) {
 
 void onStop(int signal);
 
-void handle(int signal, void (*handler)(int), int flags) {
+void handle(int signal, void (*handler)(int), int flags, bool blockingAll = false) {
     struct sigaction action {};
     action.sa_handler = handler;
     action.sa_flags = flags;
-    sigemptyset(&action.sa_mask);
+    if (blockingAll) {
+        sigfillset(&action.sa_mask);
+    } else {
+        sigemptyset(&action.sa_mask);
+    }
     struct sigaction previous {};
     sigaction(signal, &action, &previous);
     if (!saved[signal]) {
@@ -112,7 +116,9 @@ bool ignored(int signal) {
 void handleEnding(int signal) {
     // A signal ignored by whoever started us (nohup, a background job) stays ignored.
     if (!ignored(signal)) {
-        handle(signal, onEndingSignal, 0);
+        // Others held back meanwhile: a signal that comes during the handler would otherwise be
+        // handled first, and decide instead of this one.
+        handle(signal, onEndingSignal, 0, true);
         ending[signal] = true;
     }
 }

@@ -1,0 +1,150 @@
+// The real program in a pseudo-terminal when signals come as shells and terminals send them:
+// several at once, the two hangups of a terminal closed under an interactive bash, signals that
+// are seldom sent, a hangup that is ignored, a stop. Each run edits a document "doc" holding "x",
+// so that the text to keep differs from the file.
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "end_to_end_fixture.h"
+
+namespace {
+
+const std::string DOCUMENT = "2 1 x\xba";
+// The document after the key "y".
+const std::string EDITED = "3 2 xy\xba";
+
+// The program's command for a shell, in the test's directory: `setup` first, then the program
+// in the shell's place, on "doc", its process id in the file "pid".
+std::string programAfter(const std::string& setup) {
+    return setup + "echo $$ >pid; exec \"" + std::string(NUPO_PATH) + "\" doc";
+}
+
+// Whether process `pid` has ended: gone, or a zombie that its parent has not yet reaped.
+bool hasEnded(pid_t pid) {
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t nameEnd = stat.rfind(')');
+    return nameEnd == std::string::npos || stat.substr(nameEnd + 2, 1) == "Z";
+}
+
+bool waitUntilEnded(pid_t pid) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(SESSION_TIMEOUT_MS);
+    while (!hasEnded(pid)) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+class EndToEndSignals : public EndToEnd {
+  protected:
+    void SetUp() override {
+        EndToEnd::SetUp();
+        writeFile("doc", DOCUMENT);
+    }
+
+    // The program on "doc", the text changed to "xy".
+    static void edit(TerminalSession& session) {
+        ASSERT_TRUE(session.waitForText("x║")) << session.screenText();
+        session.send("y");
+        ASSERT_TRUE(session.waitForText("xy║")) << session.screenText();
+    }
+};
+
+// Closing the terminal of an interactive bash brings its foreground job two hangups: the one that
+// bash passes on and the kernel's own. Which comes first, and how far apart, is a race, so the
+// close is repeated.
+TEST_F(EndToEndSignals, ATerminalClosedUnderAnInteractiveBashAlwaysLeavesTheRecoveryFile) {
+    SessionOptions options;
+    options.workingDirectory = directory.string();
+    options.environment = {"PS1=$ ", "HISTFILE=/dev/null"};
+    for (int run = 1; run <= 20; ++run) {
+        std::filesystem::remove("doc.save");
+        TerminalSession bash({"bash", "--norc", "--noprofile", "-i"}, options);
+        ASSERT_TRUE(bash.waitForText("$")) << bash.screenText();
+        bash.send("sh -c '" + programAfter("") + "'" + ENTER);
+        edit(bash);
+        const pid_t program = std::stoi(readFile("pid"));
+        bash.hangUp();
+        ASSERT_TRUE(waitUntilEnded(program)) << "run " << run;
+        ASSERT_EQ(readFile("doc.save"), EDITED) << "run " << run;
+        ASSERT_TRUE(bash.waitForExit());
+    }
+}
+
+struct SignalsCase : NamedCase {
+    std::vector<int> signals;  // sent one right after the other
+};
+
+class EndToEndSignalsTogether : public EndToEndSignals,
+                                public testing::WithParamInterface<SignalsCase> {};
+
+// One of them decides the status (the kernel hands signals that wait together over lowest number
+// first); the text is kept however the others follow. Repeated, since a later one may come while
+// the first is being handled, or while the text is written.
+TEST_P(EndToEndSignalsTogether, LeaveTheRecoveryFileAndTheTerminalAsFound) {
+    const std::vector<int>& signals = GetParam().signals;
+    for (int run = 1; run <= 5; ++run) {
+        std::filesystem::remove("doc.save");
+        auto session = start({"doc"});
+        edit(*session);
+        for (const int signal : signals) {
+            session->sendSignal(signal);
+        }
+        ASSERT_TRUE(session->waitForExit()) << session->screenText();
+        const int signal = session->exitCode() - 128;
+        EXPECT_NE(std::find(signals.begin(), signals.end(), signal), signals.end())
+            << "status " << session->exitCode() << ", run " << run;
+        EXPECT_TRUE(sameModes(session->modesAtStart(), session->modesNow()))
+            << describeModes(session->modesAtStart()) << describeModes(session->modesNow());
+        EXPECT_TRUE(session->cursorVisible());
+        ASSERT_EQ(readFile("doc.save"), EDITED) << "run " << run;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndToEndSignalsTogether,
+                         testing::Values(SignalsCase{{"TwoHangups"}, {SIGHUP, SIGHUP}},
+                                         SignalsCase{{"TerminateThenHangup"}, {SIGTERM, SIGHUP}},
+                                         SignalsCase{{"InterruptThenTerminate"}, {SIGINT, SIGTERM}},
+                                         SignalsCase{{"UserSignal1"}, {SIGUSR1}},
+                                         SignalsCase{{"Alarm"}, {SIGALRM}},
+                                         SignalsCase{{"FirstRealTimeSignal"}, {SIGRTMIN}}),
+                         CaseName());
+
+// Ignored by the parent (nohup), a hangup changes nothing itself; the hung-up terminal ends the
+// reads of the file menu, and the program ends as at the end of its input, with the text kept.
+TEST_F(EndToEndSignals, AHungUpTerminalEndsTheFileMenuWhenHangupsAreIgnored) {
+    SessionOptions options;
+    options.workingDirectory = directory.string();
+    TerminalSession session({"/bin/sh", "-c", programAfter("trap '' HUP; ")}, options);
+    edit(session);
+    session.send(ESC);
+    ASSERT_TRUE(session.waitForText("Witam w MENU pliku doc!")) << session.screenText();
+    session.hangUp();
+    ASSERT_TRUE(session.waitForExit());
+    EXPECT_EQ(session.exitCode(), 1);
+    EXPECT_EQ(readFile("doc.save"), EDITED);
+}
+
+// The session's program leads an orphaned process group, where a stop stops nothing; the
+// terminal is given back and taken again all the same.
+TEST_F(EndToEndSignals, TheEditorKeepsTheTerminalsCursorHiddenAfterAStop) {
+    auto session = start({"doc"});
+    edit(*session);
+    ASSERT_TRUE(session->waitForQuiet());
+    ASSERT_FALSE(session->cursorVisible());
+    session->sendSignal(SIGTSTP);
+    ASSERT_TRUE(session->waitForQuiet());
+    session->sendSignal(SIGCONT);
+    ASSERT_TRUE(session->waitForQuiet());
+    EXPECT_FALSE(session->cursorVisible());
+    EXPECT_EQ(session->row(FIRST_TEXT_ROW), "xy║");
+    leave(*session);
+}
+
+}  // namespace
