@@ -9,14 +9,17 @@
 //   redraw:N     N + 1 times: clears, writes "frame K" and 1200 bytes, and (but the last time)
 //                reads a key
 //   bulk:N       writes N bytes, one at a time, every byte value but the newline in turn
+//   pause:MS     does nothing for MS milliseconds, as a slow key would
 //   crash        ends with SIGSEGV
 // A read that gets nothing writes "ended S" with the ending signal S, and the driver ends with
 // status 3.
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <thread>
 
 #include "console/console.h"
 
@@ -109,6 +112,8 @@ void run(const std::string& command) {
         redraw(std::stoi(argument));
     } else if (name == "bulk") {
         writeBytes(std::stol(argument));
+    } else if (name == "pause") {
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(argument)));
     } else if (name == "crash") {
         std::raise(SIGSEGV);
     }

@@ -189,6 +189,33 @@ TEST(KeysTest, ASequenceSplitAcrossReadsIsOneKey) {
     ASSERT_TRUE(session.waitForText("[224][75]")) << session.screenText();
 }
 
+struct SplitKeyCase : NamedCase {
+    std::string first;  // ends with the start of a key
+    std::string rest;
+    std::string shown;
+};
+
+class SplitKeyTest : public ::testing::TestWithParam<SplitKeyCase> {};
+
+// The rest of the key comes while the program is busy with the key before it, for longer than the
+// wait that would end an unfinished key: it is there, unread, when the program comes back.
+TEST_P(SplitKeyTest, TheRestThatCameDuringASlowKeyIsReadFirst) {
+    TerminalSession session(driver({"print:ready", "line", "keys:1", "pause:200", "keys:1"}));
+    ASSERT_TRUE(session.waitForText("ready"));
+    session.send(GetParam().first);
+    session.waitForQuiet(50);  // the program is in its pause by now: the screen comes after it
+    session.send(GetParam().rest);
+    ASSERT_TRUE(session.waitForExit()) << session.screenText();
+    EXPECT_EQ(session.row(1), "[97]");
+    EXPECT_EQ(session.row(2), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, SplitKeyTest,
+                         ::testing::Values(SplitKeyCase{{"Left"}, "a\x1b", "[D", "[224]"},
+                                           SplitKeyCase{
+                                               {"PolishLetter"}, "a\xc4", "\x85", "[165]"}),
+                         CaseName());
+
 TEST(TypeAheadTest, EscapeThenAQuickAnswerArriveInOrderAndTheAnswerIsEchoed) {
     TerminalSession session(driver({"print:ready", "keys:1", "print:menu ", "words:2", "keys:1"}));
     ASSERT_TRUE(session.waitForText("ready"));

@@ -216,12 +216,33 @@ TerminalSession::~TerminalSession() {
 
 void TerminalSession::send(std::string_view bytes) {
     if (emulator->toSet == NO_CONVERTER) {
-        answer(bytes.data(), bytes.size(), &master);
+        type(bytes);
         return;
     }
     std::string converted;
     convertInto(emulator->toSet, bytes, converted, "?");
-    answer(converted.data(), converted.size(), &master);
+    type(converted);
+}
+
+// The terminal takes only so much typed ahead. While it is full, the output is taken in: the
+// program may be waiting for its screen to be read before it reads on.
+void TerminalSession::type(std::string_view bytes) {
+    while (!bytes.empty() && master >= 0 && !ended) {
+        const int flags = fcntl(master, F_GETFL);
+        fcntl(master, F_SETFL, flags | O_NONBLOCK);
+        const ssize_t written = write(master, bytes.data(), bytes.size());
+        fcntl(master, F_SETFL, flags);
+        if (written > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(written));
+        } else if (written < 0 && errno != EAGAIN && errno != EINTR) {
+            return;
+        }
+        if (!bytes.empty()) {
+            pump();
+            pollfd writable{master, POLLOUT, 0};
+            poll(&writable, 1, POLL_STEP_MS);
+        }
+    }
 }
 
 void TerminalSession::sendSignal(int signal) {

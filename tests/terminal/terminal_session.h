@@ -61,7 +61,8 @@ class TerminalSession {
     bool started() const { return child > 0; }
     pid_t processId() const { return child; }
 
-    // Writes bytes to the program as typed keys ("\x1b[D" is Left, "\r" is Enter), in UTF-8.
+    // Writes bytes to the program as typed keys ("\x1b[D" is Left, "\r" is Enter), in UTF-8;
+    // takes in output meanwhile when the terminal holds more typed ahead than it takes.
     void send(std::string_view bytes);
     void sendSignal(int signal);
     // Gives the terminal and the emulator a new size, as when the user resizes the window: the
@@ -107,6 +108,7 @@ class TerminalSession {
     int rowCount() const { return height; }
 
   private:
+    void type(std::string_view bytes);
     void takeIn(const char* bytes, std::size_t count);
     void reap();
 
