@@ -52,6 +52,12 @@ void dropOldestBlocks(ScreenRecord& record) {
 }  // namespace
 
 LayoutEnd layOutEnd(std::string_view bytes, int column, std::uint64_t rowLimit) {
+    // Every SCREEN_WIDTH + 1 bytes begin a row at least: what lies past the limit's worth is not
+    // looked at, even in a long text with no line break.
+    const std::uint64_t enough = (rowLimit + 1) * (SCREEN_WIDTH + 1);
+    if (bytes.size() > enough) {
+        bytes = bytes.substr(0, enough);
+    }
     LayoutEnd end{0, column};
     const char* at = bytes.data();
     const char* const stop = at + bytes.size();

@@ -49,7 +49,8 @@ std::string_view keptBytesFrom(const ScreenRecord& record, std::uint64_t offset)
 int columnAt(const ScreenRecord& record, std::uint64_t offset);
 
 // Where the screen writer goes from the column `column` while it writes `bytes`: the rows that it
-// begins, counted up to `rowLimit` and then no further, and the column that it ends in.
+// begins, counted up to `rowLimit` and then no further, and the column that it ends in (which
+// means nothing once the limit is reached).
 struct LayoutEnd {
     std::uint64_t rows = 0;
     int column = 0;
