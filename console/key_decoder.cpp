@@ -179,20 +179,3 @@ DecodedKey decodeKey(std::string_view bytes, int quietMs) {
     }
     return decodeCharacter(bytes, quietMs);
 }
-
-std::string bytesOfTypedText(std::string_view bytes) {
-    std::string text;
-    while (!bytes.empty()) {
-        const DecodedKey key = decodeKey(bytes, ESCAPE_WAIT_MS);
-        if (key.used == 1 && static_cast<unsigned char>(bytes[0]) < 0x80) {
-            text.push_back(bytes[0]);
-        } else if (key.count == 2 && key.codes[1] == KEY_EXTENDED_SELF &&
-                   static_cast<unsigned char>(bytes[0]) != ESCAPE) {
-            text.push_back(static_cast<char>(KEY_EXTENDED));
-        } else if (key.count == 1) {
-            text.push_back(static_cast<char>(key.codes[0]));
-        }
-        bytes.remove_prefix(key.used);
-    }
-    return text;
-}

@@ -27,7 +27,3 @@ struct DecodedKey {
 // start of a sequence or of a UTF-8 character, counts as complete once `quietMs` reaches
 // ESCAPE_WAIT_MS.
 DecodedKey decodeKey(std::string_view bytes, int quietMs);
-
-// A whole typed line or paste as code page 852 text: characters converted, those the code page
-// lacks and every key sequence dropped, other bytes as they are.
-std::string bytesOfTypedText(std::string_view bytes);

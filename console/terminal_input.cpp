@@ -56,14 +56,15 @@ bool isControllingTerminal(int fd) {
     return isatty(fd) != 0 && tcgetsid(fd) == getsid(0);
 }
 
-enum class Waited { READABLE, TIMED_OUT, SIGNALLED };
+// ENDED: no read can give anything any more (an ending signal came, or the screen failed).
+enum class Waited { READABLE, TIMED_OUT, ENDED };
 
 // Waits up to `timeoutMs` (forever when negative) for `fd` to have input or to hang up.
 Waited waitForInput(int fd, int timeoutMs) {
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         if (endingSignalNumber() != 0) {
-            return Waited::SIGNALLED;
+            return Waited::ENDED;
         }
         int wait = timeoutMs;
         if (timeoutMs > 0) {
@@ -77,7 +78,7 @@ Waited waitForInput(int fd, int timeoutMs) {
             continue;
         }
         if (endingSignalNumber() != 0) {
-            return Waited::SIGNALLED;
+            return Waited::ENDED;
         }
         // Both are taken: each empties the wake.
         const bool continued = takeContinued();
@@ -112,7 +113,7 @@ ssize_t readInto(int fd, std::string& into) {
         }
         // A descriptor left non-blocking by whoever started the program.
         if (errno == EAGAIN) {
-            if (waitForInput(fd, -1) == Waited::SIGNALLED) {
+            if (waitForInput(fd, -1) == Waited::ENDED) {
                 return -1;
             }
             continue;
@@ -135,12 +136,16 @@ int endInput(TerminalInput& state) {
 }
 
 // Puts the screen on the terminal unless input is already there: then the program will go on
-// at once, and what it draws next replaces this screen before anyone could see it.
+// at once, and what it draws next replaces this screen before anyone could see it. A screen that
+// cannot be shown any more ends the input: whoever types could not see what happens.
 Waited waitUnlessPending(int fd, int timeoutMs) {
     if (inputWaiting(fd)) {
         return Waited::READABLE;
     }
     putScreenOnTerminal();
+    if (screenOutputFailed()) {
+        return Waited::ENDED;
+    }
     return waitForInput(fd, timeoutMs);
 }
 
@@ -148,7 +153,7 @@ Waited waitUnlessPending(int fd, int timeoutMs) {
 // before.
 bool haveStandardInput(TerminalInput& state, std::size_t count) {
     while (state.wordBytes.size() < count) {
-        if (waitUnlessPending(STANDARD_INPUT, -1) == Waited::SIGNALLED ||
+        if (waitUnlessPending(STANDARD_INPUT, -1) == Waited::ENDED ||
             readInto(STANDARD_INPUT, state.wordBytes) <= 0) {
             return false;
         }
@@ -214,7 +219,7 @@ bool nextTerminalKey(TerminalInput& state, DecodedKey& key) {
                 ? -1
                 : std::max(0, ESCAPE_WAIT_MS - millisecondsSince(state.lastKeyByte));
         const Waited waited = waitUnlessPending(state.keyFd, timeout);
-        if (waited == Waited::SIGNALLED) {
+        if (waited == Waited::ENDED) {
             return false;
         }
         if (waited == Waited::READABLE) {
@@ -335,7 +340,7 @@ bool wordFromStandardInput(TerminalInput& state, std::string& word) {
             return false;
         }
         const Waited waited = waitUnlessPending(STANDARD_INPUT, -1);
-        if (waited == Waited::SIGNALLED) {
+        if (waited == Waited::ENDED) {
             state.ended = true;
             return false;
         }

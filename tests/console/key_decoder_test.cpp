@@ -49,7 +49,8 @@ TEST_P(KeyDecoderTest, GivesTheKeyCodes) {
     EXPECT_EQ(decoded.waiting, GetParam().waiting);
 }
 
-// Quiet times: 0 is "the bytes have just come", ESCAPE_WAIT_MS and more "nothing came since".
+// Quiet times: 0 is "the bytes have just come", 50 and more "nothing came since": the wait is
+// given as its number, so that a change of it shows here.
 INSTANTIATE_TEST_SUITE_P(
     Sequences, KeyDecoderTest,
     ::testing::Values(
@@ -106,14 +107,25 @@ INSTANTIATE_TEST_SUITE_P(
                 {E0, KEY_OTHER},
                 ""},
         KeyCase{"SplitSequenceWaits", "\x1b[1;5", 0, {}, "\x1b[1;5"},
-        KeyCase{"SplitSs3Waits", "\x1bO", 0, {}, "\x1bO"},
-        KeyCase{"LoneEscapeJustUnderItsWait", "\x1b", ESCAPE_WAIT_MS - 1, {}, "\x1b"},
-        KeyCase{"LoneEscapeAtItsWait", "\x1b", ESCAPE_WAIT_MS, {KEY_ESCAPE}, ""},
-        KeyCase{"StartOfASequenceAfterTheWaitIsEscapeAndText",
-                "\x1b[",
-                ESCAPE_WAIT_MS,
-                {KEY_ESCAPE, '['},
+        KeyCase{"AnUnfinishedSequenceOf8BytesWaits",
+                "\x1b[" + std::string(6, '1'),
+                0,
+                {},
+                "\x1b[" + std::string(6, '1')},
+        KeyCase{"AnUnfinishedSequenceOf31BytesWaits",
+                "\x1b[" + std::string(29, '1'),
+                0,
+                {},
+                "\x1b[" + std::string(29, '1')},
+        KeyCase{"ASequenceOf32BytesIsOneKey",
+                "\x1b[" + std::string(29, '1') + "~",
+                0,
+                {E0, KEY_OTHER},
                 ""},
+        KeyCase{"SplitSs3Waits", "\x1bO", 0, {}, "\x1bO"},
+        KeyCase{"LoneEscapeJustUnderItsWait", "\x1b", 49, {}, "\x1b"},
+        KeyCase{"LoneEscapeAtItsWait", "\x1b", 50, {KEY_ESCAPE}, ""},
+        KeyCase{"StartOfASequenceAfterTheWaitIsEscapeAndText", "\x1b[", 50, {KEY_ESCAPE, '['}, ""},
         KeyCase{"EscapeThenALetter", "\x1bx", 0, {KEY_ESCAPE, 'x'}, ""},
         KeyCase{"EscapeThenAnAnswer",
                 "\x1b"
@@ -135,15 +147,8 @@ INSTANTIATE_TEST_SUITE_P(
                 {'a'},
                 ""},
         KeyCase{"ASplitCharacterWaits", "a\xc4", 0, {'a'}, "\xc4"},
-        KeyCase{"ASplitCharacterAfterTheWaitIsDropped", "\xc4", ESCAPE_WAIT_MS, {}, ""},
+        KeyCase{"ASplitCharacterAfterTheWaitIsDropped", "\xc4", 50, {}, ""},
         KeyCase{"BrokenUtf8IsDropped", "\xff\xc4x\x80y", 0, {'x', 'y'}, ""}),
     CaseName());
-
-TEST(TypedTextTest, KeepsTextAndDropsSequences) {
-    EXPECT_EQ(bytesOfTypedText("a\u0105 \u00d3\x1b[Db\u20ac\n"),
-              "a\xa5 \xe0"
-              "b\n");
-    EXPECT_EQ(bytesOfTypedText("\x7f\x1b"), "\x7f\x1b");
-}
 
 }  // namespace

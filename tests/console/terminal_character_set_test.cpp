@@ -81,9 +81,6 @@ TEST_F(TerminalCharacterSetTest, Latin2KeysAndAnswers) {
     EXPECT_EQ(keysOf("\xd3"), (std::vector<int>{KEY_EXTENDED, KEY_EXTENDED_SELF}));
     EXPECT_EQ(keysOf("\x1b[D\xea\x85x\x7f"),
               (std::vector<int>{KEY_EXTENDED, KEY_LEFT, 0xA9, 'x', KEY_BACKSPACE}));
-    EXPECT_EQ(bytesOfTypedText("\xbf\xf3\xb3w \xd3\x1b[D\x85x\n"),
-              "\xbe\xa2\x88w \xe0"
-              "x\n");
 }
 
 // GB18030 takes one to four bytes for a character: ą is 81 30 8C 32, ║ A8 55.

@@ -39,6 +39,9 @@ int runWithoutTerminal(const std::vector<std::string>& argv, const StandardFiles
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     openOn(actions, STDIN_FILENO, files.input, O_RDONLY);
+    if (files.inputClosed) {
+        posix_spawn_file_actions_addclose(&actions, STDIN_FILENO);
+    }
     openOn(actions, STDOUT_FILENO, files.output, O_WRONLY | O_CREAT | O_TRUNC);
     openOn(actions, STDERR_FILENO, files.errors, O_WRONLY | O_CREAT | O_TRUNC);
     posix_spawnattr_t attributes;

@@ -9,6 +9,8 @@ struct StandardFiles {
     std::string input;
     std::string output;
     std::string errors;
+    // Standard input closed, as whoever started the program may leave it.
+    bool inputClosed = false;
 };
 
 constexpr int RUN_TIMEOUT_MS = 10000;
