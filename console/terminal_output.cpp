@@ -41,8 +41,8 @@ struct ScreenOutput {
     std::uint64_t sent = 0;
     ScreenWriter writer;
     // Whether the terminal shows `shown` exactly as its bytes say, so that a change can be sent.
-    // Not before the first screen, after the terminal echoed typed bytes or was resized, after the
-    // program was stopped, or once bytes that were never sent were dropped.
+    // Not before the first screen, after typed bytes were echoed, after a resize that the screen
+    // was not yet drawn again for, or once bytes that were never sent were dropped.
     bool faithful = false;
     std::string sending;
     bool cursorShown = true;

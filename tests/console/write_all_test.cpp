@@ -49,6 +49,17 @@ std::string readSlowly(int fd) {
     }
 }
 
+// Writes `bytes` into the pipe while a slow reader takes them; they must all arrive, in order.
+void expectAllArrive(SmallPipe& pipe, const std::string& bytes) {
+    std::string got;
+    std::thread reader([&] { got = readSlowly(pipe.fds[0]); });
+    EXPECT_TRUE(writeAll(pipe.fds[1], bytes.data(), bytes.size()));
+    close(pipe.fds[1]);
+    pipe.fds[1] = -1;
+    reader.join();
+    EXPECT_TRUE(got == bytes) << got.size() << " bytes arrived";
+}
+
 void noteAlarm(int) {}
 
 TEST(WriteAllTest, EveryByteArrivesInOrder) {
@@ -60,13 +71,7 @@ TEST(WriteAllTest, EveryByteArrivesInOrder) {
         if (nonBlocking) {
             fcntl(pipe.fds[1], F_SETFL, O_NONBLOCK);
         }
-        std::string got;
-        std::thread reader([&] { got = readSlowly(pipe.fds[0]); });
-        EXPECT_TRUE(writeAll(pipe.fds[1], bytes.data(), bytes.size()));
-        close(pipe.fds[1]);
-        pipe.fds[1] = -1;
-        reader.join();
-        EXPECT_TRUE(got == bytes) << got.size() << " bytes arrived";
+        expectAllArrive(pipe, bytes);
     }
 }
 
@@ -93,13 +98,7 @@ class Interrupted : public ::testing::Test {
 TEST_F(Interrupted, TheWriteGoesOnThroughSignals) {
     const std::string bytes = patternOf(256 << 10);
     SmallPipe pipe;
-    std::string got;
-    std::thread reader([&] { got = readSlowly(pipe.fds[0]); });
-    EXPECT_TRUE(writeAll(pipe.fds[1], bytes.data(), bytes.size()));
-    close(pipe.fds[1]);
-    pipe.fds[1] = -1;
-    reader.join();
-    EXPECT_TRUE(got == bytes) << got.size() << " bytes arrived";
+    expectAllArrive(pipe, bytes);
 }
 
 TEST_F(Interrupted, StopEndsAWriteThatNobodyTakes) {
