@@ -39,6 +39,13 @@ std::string formatCount(double count) {
     return text;
 }
 
+// A difference of sizes, which can be below zero.
+std::string formatMebibytesDifference(double bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%+.1f MiB", bytes / (1 << 20));
+    return text;
+}
+
 std::string formatMebibytes(double bytes) {
     if (bytes < 0) {
         return "—";
@@ -181,10 +188,11 @@ void printMemory(const Results& results, const Options& options) {
         double nupo = median(figuresOf(results, "nupo", size).peakBytes);
         double nano = median(figuresOf(results, "nano", size).peakBytes);
         double allowed = 2.5 * static_cast<double>(size);
-        std::printf(
-            "| %s | %s | %s | %s | %s |\n", sizeLabel(size).c_str(), formatMebibytes(nupo).c_str(),
-            nupo < 0 ? "—" : formatMebibytes(nupo - allowed).c_str(), formatMebibytes(nano).c_str(),
-            nano < 0 ? "—" : formatMebibytes(nano - allowed).c_str());
+        std::printf("| %s | %s | %s | %s | %s |\n", sizeLabel(size).c_str(),
+                    formatMebibytes(nupo).c_str(),
+                    nupo < 0 ? "—" : formatMebibytesDifference(nupo - allowed).c_str(),
+                    formatMebibytes(nano).c_str(),
+                    nano < 0 ? "—" : formatMebibytesDifference(nano - allowed).c_str());
     }
     for (std::size_t size : options.noBreakSizes) {
         for (const char* program : {NO_BREAK_LETTERS, NO_BREAK_BOXES}) {
@@ -192,7 +200,7 @@ void printMemory(const Results& results, const Options& options) {
             double allowed = 2.5 * static_cast<double>(size);
             std::printf("| %s, %s (opened, one key) | %s | %s | — | — |\n", sizeLabel(size).c_str(),
                         std::strchr(program, ',') + 2, formatMebibytes(peak).c_str(),
-                        peak < 0 ? "—" : formatMebibytes(peak - allowed).c_str());
+                        peak < 0 ? "—" : formatMebibytesDifference(peak - allowed).c_str());
         }
     }
 }
