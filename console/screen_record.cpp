@@ -127,6 +127,10 @@ bool dropLastScreenByte(ScreenRecord& record) {
     }
     record.kept.pop_back();
     --record.size;
+    // The block is not whole any more; its hash is taken again once it is.
+    if (record.blockHashes.size() * SCREEN_BLOCK > record.size) {
+        record.blockHashes.pop_back();
+    }
     return true;
 }
 

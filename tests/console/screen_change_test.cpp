@@ -292,4 +292,14 @@ TEST(ScreenChangeOfLongScreens, IsFoundAmongTheKeptBytesAndNotGuessedAmongTheHas
     }
 }
 
+// An erased byte that ended a whole block, and another in its place: the block's hash must be
+// the new one's, or a later screen could be taken as equal to bytes that are gone.
+TEST(ScreenRecordTest, AnErasedByteTakesItsBlocksHashWithIt) {
+    const std::string block(SCREEN_BLOCK, 'a');
+    ScreenRecord retyped = recordOf(block);
+    ASSERT_TRUE(dropLastScreenByte(retyped));
+    recordScreenBytes(retyped, "b");
+    EXPECT_EQ(retyped.blockHashes, recordOf(block.substr(0, SCREEN_BLOCK - 1) + "b").blockHashes);
+}
+
 }  // namespace
