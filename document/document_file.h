@@ -9,8 +9,13 @@
 constexpr unsigned char SPACE_CODE = 0xC7;
 constexpr unsigned char LINE_BREAK_CODE = 0xFF;
 
-// Writes `buffer` to the file `name`, replacing it only once the whole document is safely on the
-// disk. True when it is; on false the file holds what it held before.
+// Writes `buffer` to the file `name`, never over a file that the user may not write. The old text
+// stays until the new one is on the disk: a new file takes the name only when complete, and a
+// file written in place (one with more names than one, or an owner that the user cannot give a
+// file) has a copy of its old text beside it meanwhile; only in a directory that takes no new file
+// is a file written in place without one. True when the whole document is on the disk; on false
+// the file holds what it held before, but where it was written in place without a copy, or where
+// only its directory failed to reach the disk.
 bool save(const TextBuffer& buffer, const std::string& name);
 
 // Reads the file `name` into `buffer`. On a file that cannot be opened or is not a document, tells

@@ -256,6 +256,7 @@ bool saveTo(const TextBuffer& buffer, const std::string& name, Existing existing
     }
     return saveOverFile(buffer, target, directory, old);
 }
+
 bool guardedSave(const TextBuffer& buffer, const std::string& name, Existing existing) {
     try {
         return saveTo(buffer, name, existing);
