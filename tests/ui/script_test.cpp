@@ -75,7 +75,7 @@ using Clock = std::chrono::steady_clock;
 int openFifo(const std::string& name, int flags) {
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(RUN_TIMEOUT_MS);
     for (;;) {
-        const int fd = open(name.c_str(), flags | O_NONBLOCK);
+        const int fd = open(name.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
         if (fd >= 0 || Clock::now() > deadline) {
             return fd;
         }
