@@ -7,6 +7,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <string>
 #include <thread>
@@ -41,6 +42,9 @@ std::string readSlowly(int fd) {
     char bytes[1000];
     for (;;) {
         const ssize_t count = read(fd, bytes, sizeof bytes);
+        if (count < 0 && errno == EINTR) {
+            continue;  // the alarm of the interrupted tests reaches this thread too
+        }
         if (count <= 0) {
             return got;
         }
