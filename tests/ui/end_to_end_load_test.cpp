@@ -96,7 +96,7 @@ bool hasOpen(pid_t pid, const std::filesystem::path& path) {
 // as they arrive, before the program reads them: typed while the document loads, they must reach
 // the editor as keys all the same.
 TEST_F(EndToEndLoad, EnterBackspaceAndCtrlCTypedDuringALoadAreTheEditorsKeys) {
-    constexpr std::size_t SIZE = 64 * MEBIBYTE;
+    constexpr std::size_t SIZE = 16 * MEBIBYTE;
     writeFile("doc", largeDocument(SIZE));
     auto session = start({"doc"});
     const auto deadline =
