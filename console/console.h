@@ -56,15 +56,19 @@ int readKey();
 bool keyWaiting();
 
 // One whitespace-delimited word from standard input, in code page 852. Leading whitespace is
-// skipped; the byte that ends the word stays for the next read. Returns false, and leaves `word`
-// as it was, when no word came: the input ended (see inputEnded), or the user ended this one
+// skipped; the byte that ends the word stays for the next read, but a line end there is no key
+// when keys come from standard input too. On a terminal the console edits and echoes the answer
+// itself (Backspace, Enter, Ctrl-D; Ctrl-C ends the program as SIGINT). Returns false, and leaves
+// `word` as it was, when no word came: the input ended (see inputEnded), or the user ended this one
 // answer with Ctrl-D on a terminal.
 bool readWord(std::string& word);
 
 // True once the input has ended for good or a terminating signal has arrived: no read will give
 // anything again.
 bool inputEnded();
-// The signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT) that ended the input, or 0 when it simply ran out.
+// The signal that ended the input (SIGHUP, SIGINT, SIGTERM, SIGUSR1, ...: any whose default
+// action ends a program without meaning a crash, Ctrl-C at a prompt as SIGINT), or 0 when it
+// simply ran out or the screen could show nothing any more.
 int endingSignal();
 
 // Empties the screen; what follows is written from the top-left corner.
