@@ -1,10 +1,10 @@
-// Lays the program's bytes out on a UTF-8 terminal as an 80-column console shows them.
+// Lays the program's bytes out on the terminal as an 80-column console shows them.
 //
-// Every byte takes one column and shows as its code page 852 glyph, the controls included, so no
-// byte that the program writes can reach the terminal as a control. Only the newline breaks a row,
-// and a row is broken after its 80th column whatever the terminal's width: the console moves to
-// the next row as soon as a row is full, so a newline right after a full row leaves an empty row,
-// as it does there.
+// Every byte takes one column and shows as its code page 852 glyph (in the terminal's character
+// set, see glyphOf), the controls included, so no byte that the program writes can reach the
+// terminal as a control. Only the newline breaks a row, and a row is broken after its 80th column
+// whatever the terminal's width: the console moves to the next row as soon as a row is full, so a
+// newline right after a full row leaves an empty row, as it does there.
 #pragma once
 
 #include <string>
