@@ -10,6 +10,8 @@
 #include <cstring>
 #include <map>
 
+#include "console/console.h"
+
 namespace {
 
 // The glyphs that a DOS console shows for the control bytes 1 to 31 and 127.

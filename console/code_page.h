@@ -45,10 +45,6 @@ struct TypedCharacter {
 // The character at the front of what the terminal sent, which starts with a byte from 0x80 on.
 TypedCharacter typedCharacterAt(std::string_view bytes);
 
-// What the terminal is sent to show `text` a byte at a time, each as glyphOf has it: control bytes
-// as their glyphs, so that none of them can act on the terminal.
-std::string textAsShown(std::string_view text);
-
 // The byte that one typed UTF-8 character stands for, -1 when the code page lacks it. The
 // console's glyphs count too, except where the code page has the same character (0x15 and 0xF5
 // both show as U+00A7, which gives 0xF5), and a blank gives 32.

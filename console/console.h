@@ -15,6 +15,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 constexpr int SCREEN_WIDTH = 80;
 
@@ -80,3 +81,6 @@ void endLine();
 std::string nameForFileSystem(const std::string& name);
 // False when the UTF-8 name has a character that code page 852 lacks; `name` is then untouched.
 bool nameFromFileSystem(const std::string& fileSystemName, std::string& name);
+// What the terminal is sent to show `text` (code page 852), for a text written past the console
+// (standard error): every byte as its glyph, so that no control byte can act on the terminal.
+std::string textAsShown(std::string_view text);

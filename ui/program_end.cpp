@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "console/code_page.h"
 #include "console/console.h"
 #include "ui/recovery_file.h"
 
