@@ -1,8 +1,8 @@
 #include "console/screen_record.h"
 
 #include <cstring>
-#include <functional>
 
+#include "console/byte_hash.h"
 #include "console/console.h"
 
 namespace {
@@ -30,7 +30,7 @@ void hashWholeBlocks(ScreenRecord& record) {
     const std::uint64_t end = record.keptStart + record.kept.size();
     for (std::uint64_t start = record.blockHashes.size() * SCREEN_BLOCK;
          start + SCREEN_BLOCK <= end; start += SCREEN_BLOCK) {
-        record.blockHashes.push_back(std::hash<std::string_view>{}(
+        record.blockHashes.push_back(hashBytes(
             std::string_view(record.kept).substr(start - record.keptStart, SCREEN_BLOCK)));
     }
 }

@@ -29,7 +29,7 @@ struct ScreenRecord {
     int keptColumn = 0;
     std::string kept;
     // One for each whole block, taken while its bytes are fresh in the cache.
-    std::vector<std::size_t> blockHashes;
+    std::vector<std::uint64_t> blockHashes;
     // The index of the row where the writing ended (a full row ends on that row: the next byte
     // begins the next), counted up to SCREEN_COUNTED_ROWS; and its column while rows are counted.
     std::uint64_t lastRow = 0;

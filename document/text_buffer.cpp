@@ -1,12 +1,12 @@
 #include "document/text_buffer.h"
 
 #include <cstring>
-#include <functional>
 #include <limits>
 #include <new>
 #include <string_view>
 #include <utility>
 
+#include "console/byte_hash.h"
 #include "document/cell_array.h"
 
 TextBuffer::TextBuffer() : cells(allocateCells(1)), size(1), cursor(0) {
@@ -76,7 +76,7 @@ void writeCells(std::ostream& stream, const CharCell* cells, std::int32_t count)
 std::uint64_t fingerprintOf(const TextBuffer& buffer) {
     const std::string_view cells(reinterpret_cast<const char*>(buffer.cells.get()),
                                  static_cast<std::size_t>(buffer.size));
-    return std::hash<std::string_view>{}(cells);
+    return hashBytes(cells);
 }
 
 }  // namespace
