@@ -1,8 +1,17 @@
 #include "console/byte_hash.h"
 
 #include <bit>
+#include <cstddef>
 #include <cstring>
-#include <initializer_list>
+
+// Built for the widest vectors of x86-64 and chosen at load time by the processor: eight lanes of
+// 64-bit multiplications fill one AVX-512 register, where without it the plain loop is faster
+// than the narrower vectors.
+#if defined(__x86_64__) && defined(__linux__)
+#define NUPO_WIDE_VECTORS __attribute__((target_clones("arch=x86-64-v4", "default")))
+#else
+#define NUPO_WIDE_VECTORS
+#endif
 
 namespace {
 
@@ -12,21 +21,19 @@ constexpr std::uint64_t PRIME_3 = 0x165667B19E3779F9;
 constexpr std::uint64_t PRIME_4 = 0x85EBCA77C2B2AE63;
 constexpr std::uint64_t PRIME_5 = 0x27D4EB2F165667C5;
 
+constexpr int LANES = 8;
+constexpr std::size_t STRIPE = LANES * sizeof(std::uint64_t);
+
+// The hash is only ever compared within one run, so the words are read in the processor's order.
 std::uint64_t read64(const char* at) {
     std::uint64_t value = 0;
     std::memcpy(&value, at, sizeof value);
-    if constexpr (std::endian::native == std::endian::big) {
-        value = __builtin_bswap64(value);
-    }
     return value;
 }
 
 std::uint32_t read32(const char* at) {
     std::uint32_t value = 0;
     std::memcpy(&value, at, sizeof value);
-    if constexpr (std::endian::native == std::endian::big) {
-        value = __builtin_bswap32(value);
-    }
     return value;
 }
 
@@ -34,8 +41,37 @@ std::uint64_t mixLane(std::uint64_t lane, std::uint64_t input) {
     return std::rotl(lane + input * PRIME_2, 31) * PRIME_1;
 }
 
-std::uint64_t mergeLane(std::uint64_t hash, std::uint64_t lane) {
-    return (hash ^ mixLane(0, lane)) * PRIME_1 + PRIME_4;
+// Every whole stripe through the lanes; the lanes start apart, so that words swapped between
+// lanes do not give the same lanes swapped.
+NUPO_WIDE_VECTORS
+void mixStripes(const char* at, std::size_t stripes, std::uint64_t* lanes) {
+    // Kept in a local array: the text is read as chars, which could alias the caller's lanes.
+    std::uint64_t state[LANES];
+    for (int lane = 0; lane < LANES; ++lane) {
+        state[lane] = PRIME_1 * static_cast<std::uint64_t>(2 * lane + 1) + PRIME_2;
+    }
+    for (std::size_t stripe = 0; stripe < stripes; ++stripe, at += STRIPE) {
+        std::uint64_t words[LANES];
+        std::memcpy(words, at, sizeof words);
+        // Unrolled, so that the plain loop too keeps every lane in a register.
+#pragma GCC unroll 8
+        for (int lane = 0; lane < LANES; ++lane) {
+            state[lane] = mixLane(state[lane], words[lane]);
+        }
+    }
+    std::memcpy(lanes, state, sizeof state);
+}
+
+// The lanes into one hash, in order: each is mixed in with a different rotation and step.
+std::uint64_t mergeLanes(const std::uint64_t* lanes) {
+    std::uint64_t hash = 0;
+    for (int lane = 0; lane < LANES; ++lane) {
+        hash += std::rotl(lanes[lane], 1 + 7 * lane);
+    }
+    for (int lane = 0; lane < LANES; ++lane) {
+        hash = (hash ^ mixLane(0, lanes[lane])) * PRIME_1 + PRIME_4;
+    }
+    return hash;
 }
 
 }  // namespace
@@ -44,23 +80,12 @@ std::uint64_t hashBytes(std::string_view bytes) {
     const char* at = bytes.data();
     const char* const end = at + bytes.size();
     std::uint64_t hash = PRIME_5;
-    if (bytes.size() >= 32) {
-        // Four chains that do not wait for each other, so that their multiplications overlap.
-        std::uint64_t lane1 = PRIME_1 + PRIME_2;
-        std::uint64_t lane2 = PRIME_2;
-        std::uint64_t lane3 = 0;
-        std::uint64_t lane4 = 0 - PRIME_1;
-        for (; end - at >= 32; at += 32) {
-            lane1 = mixLane(lane1, read64(at));
-            lane2 = mixLane(lane2, read64(at + 8));
-            lane3 = mixLane(lane3, read64(at + 16));
-            lane4 = mixLane(lane4, read64(at + 24));
-        }
-        hash =
-            std::rotl(lane1, 1) + std::rotl(lane2, 7) + std::rotl(lane3, 12) + std::rotl(lane4, 18);
-        for (const std::uint64_t lane : {lane1, lane2, lane3, lane4}) {
-            hash = mergeLane(hash, lane);
-        }
+    if (bytes.size() >= STRIPE) {
+        std::uint64_t lanes[LANES];
+        const std::size_t stripes = bytes.size() / STRIPE;
+        mixStripes(at, stripes, lanes);
+        at += stripes * STRIPE;
+        hash = mergeLanes(lanes);
     }
     hash += bytes.size();
     for (; end - at >= 8; at += 8) {
