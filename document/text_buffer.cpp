@@ -66,10 +66,24 @@ void TextBuffer::move(unsigned char direction) {
 
 namespace {
 
-// A run of cells without a LINE_BREAK goes out in one write: the text is drawn anew on every key,
-// and a character at a time would make that the slow part of a large document.
-void writeCells(std::ostream& stream, const CharCell* cells, std::int32_t count) {
-    stream.write(reinterpret_cast<const char*>(cells), count);
+// A run of cells without a LINE_BREAK goes to the stream's buffer in one piece; false, with the
+// stream marked bad, when the buffer takes fewer.
+bool writeCells(std::ostream& stream, std::streambuf& out, const CharCell* cells,
+                std::int32_t count) {
+    if (out.sputn(reinterpret_cast<const char*>(cells), count) == count) {
+        return true;
+    }
+    stream.setstate(std::ios_base::badbit);
+    return false;
+}
+
+// A newline and a flush, as the stream's put and flush would do them.
+bool endRow(std::ostream& stream, std::streambuf& out) {
+    if (out.sputc('\n') != std::streambuf::traits_type::eof() && out.pubsync() != -1) {
+        return true;
+    }
+    stream.setstate(std::ios_base::badbit);
+    return false;
 }
 
 // The mark is one of the cells, so the cells alone tell both the text and the mark's place.
@@ -90,16 +104,25 @@ bool differsFromTextOnDisk(const TextBuffer& buffer) {
 }
 
 std::ostream& print(std::ostream& stream, const TextBuffer& buffer) {
-    // memchr looks for the line breaks many bytes at a time: the whole text is drawn on every key.
+    // The whole text is drawn on every key, a large document in a hundred thousand rows and more:
+    // one sentry for all of it, the rows handed to the stream's buffer directly rather than
+    // through three stream calls a row, each with a sentry of its own, and memchr to find the
+    // line breaks many bytes at a time.
+    const std::ostream::sentry ready(stream);
+    if (!ready) {
+        return stream;
+    }
+    std::streambuf& out = *stream.rdbuf();
     const CharCell* run = buffer.cells.get();
     const CharCell* const end = run + buffer.size;
     while (const void* found = std::memchr(run, LINE_BREAK, static_cast<std::size_t>(end - run))) {
         const CharCell* lineBreak = static_cast<const CharCell*>(found);
-        writeCells(stream, run, static_cast<std::int32_t>(lineBreak - run));
-        stream.put('\n');
-        stream.flush();
+        if (!writeCells(stream, out, run, static_cast<std::int32_t>(lineBreak - run)) ||
+            !endRow(stream, out)) {
+            return stream;
+        }
         run = lineBreak + 1;
     }
-    writeCells(stream, run, static_cast<std::int32_t>(end - run));
+    writeCells(stream, out, run, static_cast<std::int32_t>(end - run));
     return stream;
 }
