@@ -39,12 +39,7 @@ void hashWholeBlocks(ScreenRecord& record) {
 void dropOldestBlocks(ScreenRecord& record) {
     const std::size_t dropped =
         (record.kept.size() - SCREEN_KEPT_LEAST) / SCREEN_BLOCK * SCREEN_BLOCK;
-    const std::string_view gone = std::string_view(record.kept).substr(0, dropped);
-    const std::size_t lastBreak = lastNewline(gone);
-    std::uint64_t ignored = 0;
-    record.keptColumn = lastBreak == std::string_view::npos
-                            ? columnAfter(record.keptColumn, dropped, ignored)
-                            : columnAfter(0, dropped - lastBreak - 1, ignored);
+    record.keptColumn = columnAt(record, record.keptStart + dropped);
     record.kept.erase(0, dropped);
     record.keptStart += dropped;
 }
