@@ -14,6 +14,7 @@
 
 #include "console/control_sequences.h"
 #include "document/text_buffer.h"
+#include "tests/terminal/terminal_session.h"
 #include "ui/screen_header.h"
 
 namespace {
@@ -21,17 +22,7 @@ namespace {
 std::string utf8Of(const VTermScreenCell* cells, int columns) {
     std::string text;
     for (int column = 0; column < columns; ++column) {
-        const std::uint32_t c = cells[column].chars[0] == 0 ? ' ' : cells[column].chars[0];
-        if (c < 0x80) {
-            text.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            text.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            text.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            text.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
+        appendUtf8(text, cells[column].chars[0] == 0 ? ' ' : cells[column].chars[0]);
     }
     return text;
 }

@@ -25,6 +25,7 @@
 #include <sys/types.h>
 #include <termios.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -130,3 +131,6 @@ class TerminalSession {
 // Whether two sets of modes agree in every flag, control character and speed.
 bool sameModes(const termios& one, const termios& other);
 std::string describeModes(const termios& modes);
+
+// Appends one character of the emulator's screen, a Unicode code point, as UTF-8.
+void appendUtf8(std::string& text, std::uint32_t codePoint);
