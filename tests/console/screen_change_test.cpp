@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
 #include "console/control_sequences.h"
 #include "document/text_buffer.h"
 #include "tests/terminal/terminal_session.h"
@@ -281,6 +282,21 @@ TEST(ScreenChangeOfLongScreens, IsFoundAmongTheKeptBytesAndNotGuessedAmongTheHas
             EXPECT_EQ(terminal.window(), whole.window());
         }
     }
+}
+
+// Of a long text with no line break only the last bytes are sent; its last rows must still stand
+// in the columns where the whole text puts them, after the bytes whose blocks were dropped.
+TEST(ScreenChangeOfLongScreens, ALongLineShownWholeEndsInTheColumnsOfTheWholeText) {
+    std::string line((2u << 20) + 37, 'a');
+    line += "koniec";
+    Emulator terminal(25, SCREEN_WIDTH);
+    ScreenWriter writer;
+    std::string bytes;
+    appendWholeScreen(recordOf(line), writer, bytes);
+    terminal.feed(bytes);
+    std::string lastRow = line.substr((line.size() - 1) / SCREEN_WIDTH * SCREEN_WIDTH);
+    lastRow.resize(SCREEN_WIDTH, ' ');
+    EXPECT_EQ(terminal.window().back(), lastRow);
 }
 
 // An erased byte that ended a whole block, and another in its place: the block's hash must be
