@@ -79,6 +79,11 @@ void* takeBlock(std::size_t bytes) {
         if (pages == MAP_FAILED) {
             return nullptr;
         }
+        // Huge pages where the system gives them on request: a document of many MiB then faults
+        // its array in a few dozen times instead of once every 4 KiB, which is most of the time
+        // that opening it takes, and the copy of every key misses the TLB far less. Advice only:
+        // without them the block works as it is.
+        madvise(pages, mapped, MADV_HUGEPAGE);
         block.pages = static_cast<unsigned char*>(pages);
         block.mapped = mapped;
         return handOut(block, bytes);
