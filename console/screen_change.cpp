@@ -29,19 +29,23 @@ std::size_t firstMismatch(std::string_view one, std::string_view other) {
 
 // The offset of the first byte where the two screens differ (the shorter one's size when one
 // begins the other); nothing when it cannot be told, since it lies where one of them kept only
-// the hash of a block.
+// the hash of a block. Whole blocks are told apart by their hashes, which both records have for
+// every whole block, kept or not: the bytes are compared only from the first block whose hashes
+// differ.
 std::optional<std::uint64_t> firstDifference(const ScreenRecord& shown, const ScreenRecord& next) {
     const std::uint64_t common = std::min(shown.size, next.size);
-    const std::uint64_t bothKept = std::max(shown.keptStart, next.keptStart);
-    for (std::size_t block = 0; block * SCREEN_BLOCK < bothKept; ++block) {
-        if ((block + 1) * SCREEN_BLOCK > common ||
-            shown.blockHashes[block] != next.blockHashes[block]) {
-            return std::nullopt;
-        }
+    std::size_t block = 0;
+    while ((block + 1) * SCREEN_BLOCK <= common &&
+           shown.blockHashes[block] == next.blockHashes[block]) {
+        ++block;
     }
-    const std::uint64_t length = common - bothKept;
-    return bothKept + firstMismatch(keptBytesFrom(shown, bothKept).substr(0, length),
-                                    keptBytesFrom(next, bothKept).substr(0, length));
+    const std::uint64_t from = block * SCREEN_BLOCK;
+    if (from < std::max(shown.keptStart, next.keptStart)) {
+        return std::nullopt;
+    }
+    const std::uint64_t length = common - from;
+    return from + firstMismatch(keptBytesFrom(shown, from).substr(0, length),
+                                keptBytesFrom(next, from).substr(0, length));
 }
 
 // Where the bytes of a screen that is shown whole begin: of a long one, its last
@@ -108,7 +112,7 @@ void appendWholeScreen(const ScreenRecord& screen, ScreenWriter& writer,
     writer = ScreenWriter{};
     const std::uint64_t from = shownFrom(screen, screen.keptStart);
     if (from == 0) {
-        layOutBytes(writer, screen.kept, terminalBytes);
+        layOutBytes(writer, keptBytesFrom(screen, 0), terminalBytes);
     } else {
         layOutFrom(screen, from, writer, terminalBytes);
     }

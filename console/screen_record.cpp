@@ -26,21 +26,25 @@ std::size_t lastNewline(std::string_view bytes) {
                : static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data());
 }
 
+std::string_view keptBytes(const ScreenRecord& record) {
+    return std::string_view(record.storage.get(), record.keptSize);
+}
+
 void hashWholeBlocks(ScreenRecord& record) {
-    const std::uint64_t end = record.keptStart + record.kept.size();
+    const std::uint64_t end = record.keptStart + record.keptSize;
     for (std::uint64_t start = record.blockHashes.size() * SCREEN_BLOCK;
          start + SCREEN_BLOCK <= end; start += SCREEN_BLOCK) {
-        record.blockHashes.push_back(hashBytes(
-            std::string_view(record.kept).substr(start - record.keptStart, SCREEN_BLOCK)));
+        record.blockHashes.push_back(
+            hashBytes(keptBytes(record).substr(start - record.keptStart, SCREEN_BLOCK)));
     }
 }
 
 // Drops whole blocks from the front of the kept bytes, down to SCREEN_KEPT_LEAST or a little more.
 void dropOldestBlocks(ScreenRecord& record) {
-    const std::size_t dropped =
-        (record.kept.size() - SCREEN_KEPT_LEAST) / SCREEN_BLOCK * SCREEN_BLOCK;
+    const std::size_t dropped = (record.keptSize - SCREEN_KEPT_LEAST) / SCREEN_BLOCK * SCREEN_BLOCK;
     record.keptColumn = columnAt(record, record.keptStart + dropped);
-    record.kept.erase(0, dropped);
+    std::memmove(record.storage.get(), record.storage.get() + dropped, record.keptSize - dropped);
+    record.keptSize -= dropped;
     record.keptStart += dropped;
 }
 
@@ -79,37 +83,55 @@ void startScreenRecord(ScreenRecord& record, bool cleared) {
     record.size = 0;
     record.keptStart = 0;
     record.keptColumn = 0;
-    record.kept.clear();
-    // Room for the most that is ever kept, made once: a string that doubles its way up leaves every
-    // smaller block it outgrew behind in the heap. Pages that are never written take no memory.
-    record.kept.reserve(SCREEN_KEPT_MOST + SCREEN_BLOCK);
+    // Room for the most that is ever kept, made once. Pages that are never written take no memory.
+    if (!record.storage) {
+        record.storage = std::make_unique_for_overwrite<char[]>(SCREEN_KEPT_MOST + SCREEN_BLOCK);
+    }
+    record.keptSize = 0;
     record.blockHashes.clear();
     record.lastRow = 0;
     record.column = 0;
 }
 
-void recordScreenBytes(ScreenRecord& record, std::string_view bytes) {
+ScreenRoom roomForScreenBytes(ScreenRecord& record) {
+    const std::size_t blockEnd = (record.keptSize / SCREEN_BLOCK + 1) * SCREEN_BLOCK;
+    return ScreenRoom{record.storage.get() + record.keptSize, blockEnd - record.keptSize};
+}
+
+void takeScreenBytes(ScreenRecord& record, std::size_t count) {
+    if (count == 0) {
+        return;
+    }
+    const std::string_view taken(record.storage.get() + record.keptSize, count);
     if (record.lastRow < SCREEN_COUNTED_ROWS) {
-        const LayoutEnd end = layOutEnd(bytes, record.column, SCREEN_COUNTED_ROWS - record.lastRow);
+        const LayoutEnd end = layOutEnd(taken, record.column, SCREEN_COUNTED_ROWS - record.lastRow);
         record.lastRow += end.rows;
         record.column = end.column;
     }
-    record.size += bytes.size();
-    // In pieces, so that a long text with no line break is never held whole.
-    while (!bytes.empty()) {
-        const std::size_t room = SCREEN_KEPT_MOST + SCREEN_BLOCK - record.kept.size();
-        const std::size_t piece = bytes.size() < room ? bytes.size() : room;
-        record.kept.append(bytes.substr(0, piece));
-        bytes.remove_prefix(piece);
+    record.size += count;
+    record.keptSize += count;
+    // Each block is hashed as it is finished, while its bytes are still in the cache.
+    if (record.keptSize % SCREEN_BLOCK == 0) {
         hashWholeBlocks(record);
-        if (record.kept.size() > SCREEN_KEPT_MOST) {
+        if (record.keptSize > SCREEN_KEPT_MOST) {
             dropOldestBlocks(record);
         }
     }
 }
 
+void recordScreenBytes(ScreenRecord& record, std::string_view bytes) {
+    // In pieces, so that a long text with no line break is never held whole.
+    while (!bytes.empty()) {
+        const ScreenRoom room = roomForScreenBytes(record);
+        const std::size_t piece = bytes.size() < room.size ? bytes.size() : room.size;
+        std::memcpy(room.bytes, bytes.data(), piece);
+        takeScreenBytes(record, piece);
+        bytes.remove_prefix(piece);
+    }
+}
+
 bool dropLastScreenByte(ScreenRecord& record) {
-    if (record.kept.empty()) {
+    if (record.keptSize == 0) {
         return false;
     }
     if (record.lastRow < SCREEN_COUNTED_ROWS) {
@@ -120,7 +142,7 @@ bool dropLastScreenByte(ScreenRecord& record) {
         }
         record.column = before;
     }
-    record.kept.pop_back();
+    --record.keptSize;
     --record.size;
     // The block is not whole any more; its hash is taken again once it is.
     if (record.blockHashes.size() * SCREEN_BLOCK > record.size) {
@@ -130,12 +152,11 @@ bool dropLastScreenByte(ScreenRecord& record) {
 }
 
 std::string_view keptBytesFrom(const ScreenRecord& record, std::uint64_t offset) {
-    return std::string_view(record.kept).substr(offset - record.keptStart);
+    return keptBytes(record).substr(offset - record.keptStart);
 }
 
 int columnAt(const ScreenRecord& record, std::uint64_t offset) {
-    const std::string_view before =
-        std::string_view(record.kept).substr(0, offset - record.keptStart);
+    const std::string_view before = keptBytes(record).substr(0, offset - record.keptStart);
     const std::size_t lastBreak = lastNewline(before);
     std::uint64_t ignored = 0;
     if (lastBreak == std::string_view::npos) {

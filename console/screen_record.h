@@ -8,14 +8,14 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <memory>
 #include <string_view>
 #include <vector>
 
 constexpr std::size_t SCREEN_BLOCK = 64 << 10;
 constexpr std::size_t SCREEN_KEPT_LEAST = 512 << 10;
 constexpr std::size_t SCREEN_KEPT_MOST = 1 << 20;
-constexpr std::uint64_t SCREEN_COUNTED_ROWS = 4096;
+constexpr std::uint64_t SCREEN_COUNTED_ROWS = 1024;
 
 struct ScreenRecord {
     // Whether the bytes begin at the top-left corner of a cleared screen; otherwise wherever the
@@ -24,10 +24,12 @@ struct ScreenRecord {
     // Every byte written, kept or not.
     std::uint64_t size = 0;
     // The kept bytes are the record's from `keptStart` (a multiple of SCREEN_BLOCK) to its end, and
-    // the screen writer's column there is `keptColumn` (0 to SCREEN_WIDTH).
+    // the screen writer's column there is `keptColumn` (0 to SCREEN_WIDTH). They stand at the
+    // start of `storage`, which has room for SCREEN_KEPT_MOST + SCREEN_BLOCK bytes.
     std::uint64_t keptStart = 0;
     int keptColumn = 0;
-    std::string kept;
+    std::unique_ptr<char[]> storage;
+    std::size_t keptSize = 0;
     // One for each whole block, taken while its bytes are fresh in the cache.
     std::vector<std::uint64_t> blockHashes;
     // The index of the row where the writing ended (a full row ends on that row: the next byte
@@ -39,6 +41,16 @@ struct ScreenRecord {
 // Starts the record of a new screen; `cleared` as in ScreenRecord. Its memory stays for reuse.
 void startScreenRecord(ScreenRecord& record, bool cleared);
 void recordScreenBytes(ScreenRecord& record, std::string_view bytes);
+
+// Where the next bytes of the screen can be written in place, so that a long screen is not
+// copied into the record from a buffer of its own: at least one byte, up to the end of the block
+// that they fall in. takeScreenBytes then takes in the first `count` of them.
+struct ScreenRoom {
+    char* bytes = nullptr;
+    std::size_t size = 0;
+};
+ScreenRoom roomForScreenBytes(ScreenRecord& record);
+void takeScreenBytes(ScreenRecord& record, std::size_t count);
 // Takes the last byte, which is no newline, off the record again: a typed byte that was erased.
 // False when the record keeps no byte.
 bool dropLastScreenByte(ScreenRecord& record);

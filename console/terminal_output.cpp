@@ -2,6 +2,7 @@
 
 #include <sys/ioctl.h>
 
+#include <algorithm>
 #include <iostream>
 #include <streambuf>
 #include <string>
@@ -67,9 +68,13 @@ void writeFully(ScreenOutput& screen, std::string_view bytes) {
     }
 }
 
+ScreenRecord& recordWritten(ScreenOutput& screen) {
+    return screen.drawingNext ? screen.next : screen.shown;
+}
+
 void hold(ScreenOutput& screen, std::string_view bytes) {
     if (screen.terminal) {
-        recordScreenBytes(screen.drawingNext ? screen.next : screen.shown, bytes);
+        recordScreenBytes(recordWritten(screen), bytes);
         return;
     }
     if (screen.held.size() + bytes.size() <= MOST_HELD_BACK) {
@@ -82,21 +87,28 @@ void hold(ScreenOutput& screen, std::string_view bytes) {
     writeFully(screen, bytes);
 }
 
-// Collects what the program writes in a buffer of its own and hands it on in large pieces, so
-// that writing a document a line at a time costs little. A flush hands nothing on: the console
-// itself does when it needs the bytes (before a wait, a clear or an echo).
+// Collects what the program writes and hands it on in large pieces, so that writing a document a
+// line at a time costs little: on a terminal straight into the record of the screen, which a
+// document of many MiB would otherwise be copied into once more on every key; else in a buffer
+// of its own. A flush hands nothing on: the console itself does when it needs the bytes (before a
+// wait, a clear or an echo).
 class ScreenStream : public std::streambuf {
   public:
-    ScreenStream() { setp(buffer, buffer + STREAM_BUFFER_SIZE); }
-
+    // After this the next write finds its room anew, in whichever record is then written.
     void handOn() {
-        hold(output(), std::string_view(pbase(), static_cast<std::size_t>(pptr() - pbase())));
-        setp(buffer, buffer + STREAM_BUFFER_SIZE);
+        ScreenOutput& screen = output();
+        const auto written = static_cast<std::size_t>(pptr() - pbase());
+        if (screen.terminal) {
+            takeScreenBytes(recordWritten(screen), written);
+        } else {
+            hold(screen, std::string_view(pbase(), written));
+        }
+        setp(nullptr, nullptr);
     }
 
   protected:
     int_type overflow(int_type byte) override {
-        handOn();
+        makeRoom();
         if (!traits_type::eq_int_type(byte, traits_type::eof())) {
             *pptr() = traits_type::to_char_type(byte);
             pbump(1);
@@ -104,17 +116,31 @@ class ScreenStream : public std::streambuf {
         return traits_type::not_eof(byte);
     }
     std::streamsize xsputn(const char* bytes, std::streamsize count) override {
-        if (count > epptr() - pptr()) {
-            handOn();
-            hold(output(), std::string_view(bytes, static_cast<std::size_t>(count)));
-            return count;
+        for (std::streamsize left = count; left > 0;) {
+            if (pptr() == epptr()) {
+                makeRoom();
+            }
+            const std::streamsize piece = std::min(left, epptr() - pptr());
+            traits_type::copy(pptr(), bytes, static_cast<std::size_t>(piece));
+            pbump(static_cast<int>(piece));
+            bytes += piece;
+            left -= piece;
         }
-        traits_type::copy(pptr(), bytes, static_cast<std::size_t>(count));
-        pbump(static_cast<int>(count));
         return count;
     }
 
   private:
+    void makeRoom() {
+        handOn();
+        ScreenOutput& screen = output();
+        if (screen.terminal) {
+            const ScreenRoom room = roomForScreenBytes(recordWritten(screen));
+            setp(room.bytes, room.bytes + room.size);
+        } else {
+            setp(buffer, buffer + STREAM_BUFFER_SIZE);
+        }
+    }
+
     char buffer[STREAM_BUFFER_SIZE];
 };
 
@@ -274,7 +300,7 @@ void eraseTypedByte() {
     if (!screen.terminal) {
         return;
     }
-    ScreenRecord& record = screen.drawingNext ? screen.next : screen.shown;
+    ScreenRecord& record = recordWritten(screen);
     const bool sent = !screen.drawingNext && screen.sent == record.size;
     if (!dropLastScreenByte(record) || !sent) {
         return;  // a byte never sent goes with the record
