@@ -246,6 +246,10 @@ TEST(ScreenChangeOfLongScreens, IsFoundAmongTheKeptBytesAndNotGuessedAmongTheHas
     early[10] = 'X';
     std::string aboveTheWindow = rows;
     aboveTheWindow[rows.size() - 2000] = 'X';
+    // The last block whole: its hashes differ, and its bytes tell where.
+    const std::string wholeBlocks = rows.substr(0, (2u << 20) - 1) + "k";
+    std::string lastByteOfABlock = wholeBlocks;
+    lastByteOfABlock.back() = 'X';
     const struct {
         const char* name;
         const std::string& shown;
@@ -255,6 +259,7 @@ TEST(ScreenChangeOfLongScreens, IsFoundAmongTheKeptBytesAndNotGuessedAmongTheHas
         {"typed at the end", rows, rows + "x", true},
         {"typed at the end of one long line", line, line + "x", true},
         {"erased at the end", rows + "xy", rows + "x", true},
+        {"changed at the end of a whole block", wholeBlocks, lastByteOfABlock, true},
         {"changed near the start", rows, early, false},
         {"changed above the window", rows, aboveTheWindow, false},
         {"a row shorter", rows, rows.substr(0, rows.size() - 1), false},
