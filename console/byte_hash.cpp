@@ -41,25 +41,42 @@ std::uint64_t mixLane(std::uint64_t lane, std::uint64_t input) {
     return std::rotl(lane + input * PRIME_2, 31) * PRIME_1;
 }
 
-// Every whole stripe through the lanes; the lanes start apart, so that words swapped between
-// lanes do not give the same lanes swapped.
+// Every whole stripe through the lanes. Two sets of lanes take the stripes in turn, so that one
+// stripe's multiplications need not wait for those of the stripe before; the sets start apart, as
+// do the lanes, so that words swapped between lanes or sets do not give the same lanes swapped.
 NUPO_WIDE_VECTORS
 void mixStripes(const char* at, std::size_t stripes, std::uint64_t* lanes) {
-    // Kept in a local array: the text is read as chars, which could alias the caller's lanes.
-    std::uint64_t state[LANES];
+    // Kept in local arrays: the text is read as chars, which could alias the caller's lanes.
+    std::uint64_t even[LANES];
+    std::uint64_t odd[LANES];
     for (int lane = 0; lane < LANES; ++lane) {
-        state[lane] = PRIME_1 * static_cast<std::uint64_t>(2 * lane + 1) + PRIME_2;
+        even[lane] = PRIME_1 * static_cast<std::uint64_t>(2 * lane + 1) + PRIME_2;
+        odd[lane] = PRIME_1 * static_cast<std::uint64_t>(2 * lane + 2 * LANES + 1) + PRIME_2;
     }
-    for (std::size_t stripe = 0; stripe < stripes; ++stripe, at += STRIPE) {
-        std::uint64_t words[LANES];
+    std::size_t stripe = 0;
+    for (; stripe + 2 <= stripes; stripe += 2, at += 2 * STRIPE) {
+        std::uint64_t words[2 * LANES];
         std::memcpy(words, at, sizeof words);
         // Unrolled, so that the plain loop too keeps every lane in a register.
 #pragma GCC unroll 8
         for (int lane = 0; lane < LANES; ++lane) {
-            state[lane] = mixLane(state[lane], words[lane]);
+            even[lane] = mixLane(even[lane], words[lane]);
+        }
+#pragma GCC unroll 8
+        for (int lane = 0; lane < LANES; ++lane) {
+            odd[lane] = mixLane(odd[lane], words[LANES + lane]);
         }
     }
-    std::memcpy(lanes, state, sizeof state);
+    if (stripe < stripes) {
+        std::uint64_t words[LANES];
+        std::memcpy(words, at, sizeof words);
+        for (int lane = 0; lane < LANES; ++lane) {
+            even[lane] = mixLane(even[lane], words[lane]);
+        }
+    }
+    for (int lane = 0; lane < LANES; ++lane) {
+        lanes[lane] = mixLane(even[lane], odd[lane]);
+    }
 }
 
 // The lanes into one hash, in order: each is mixed in with a different rotation and step.

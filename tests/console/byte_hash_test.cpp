@@ -61,6 +61,24 @@ TEST(ByteHashTest, WordsSwappedBetweenLanesChangeTheHash) {
     }
 }
 
+// The stripes are taken in turn by two sets of lanes that start apart and are folded in order: the
+// same stripes in another order are another text.
+TEST(ByteHashTest, StripesSwappedChangeTheHash) {
+    for (std::size_t stripes = 2; stripes <= 5; ++stripes) {
+        const std::string text = sampleText(64 * stripes);
+        for (std::size_t first = 0; first < stripes; ++first) {
+            for (std::size_t second = first + 1; second < stripes; ++second) {
+                std::string swapped = text;
+                for (std::size_t byte = 0; byte < 64; ++byte) {
+                    std::swap(swapped[64 * first + byte], swapped[64 * second + byte]);
+                }
+                EXPECT_NE(hashBytes(swapped), hashBytes(text))
+                    << stripes << " stripes, " << first << " and " << second << " swapped";
+            }
+        }
+    }
+}
+
 TEST(ByteHashTest, TheSameTextHashesAlikeAtAnyAddress) {
     const std::string text = sampleText(1000);
     for (std::size_t shift = 1; shift < 8; ++shift) {
