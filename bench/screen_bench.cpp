@@ -3,12 +3,10 @@
 // emulator, scheduler or key read is in the time, so that small changes to the screen's path
 // show here where the whole program's benchmark cannot tell them from noise.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <iostream>
 #include <thread>
 
@@ -26,7 +24,6 @@ constexpr int EDITS_PER_REFILL = 4096;
 struct Terminal {
     int controller = -1;
     int screen = -1;
-    std::atomic<bool> done{false};
     std::thread drain;
 
     Terminal() {
