@@ -116,12 +116,6 @@ class ScreenStream : public std::streambuf {
         return traits_type::not_eof(byte);
     }
     std::streamsize xsputn(const char* bytes, std::streamsize count) override {
-        // A row of a document, almost always.
-        if (count <= epptr() - pptr()) {
-            traits_type::copy(pptr(), bytes, static_cast<std::size_t>(count));
-            pbump(static_cast<int>(count));
-            return count;
-        }
         for (std::streamsize left = count; left > 0;) {
             if (pptr() == epptr()) {
                 makeRoom();
