@@ -107,6 +107,18 @@ void drainTheWake() {
     }
 }
 
+// Whether a handler noted its signal since the last call. The flag is cleared before the wake is
+// drained: a signal that comes in between sets it again, and what the caller does now (draw the
+// screen again) already comes after that signal.
+bool takeNoted(volatile sig_atomic_t& flag) {
+    if (flag == 0) {
+        return false;
+    }
+    flag = 0;
+    drainTheWake();
+    return true;
+}
+
 bool ignored(int signal) {
     struct sigaction current {};
     sigaction(signal, nullptr, &current);
@@ -183,19 +195,9 @@ int signalWakeFd() {
 }
 
 bool takeContinued() {
-    if (continued == 0) {
-        return false;
-    }
-    continued = 0;
-    drainTheWake();
-    return true;
+    return takeNoted(continued);
 }
 
 bool takeResized() {
-    if (resized == 0) {
-        return false;
-    }
-    resized = 0;
-    drainTheWake();
-    return true;
+    return takeNoted(resized);
 }
