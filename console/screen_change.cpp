@@ -110,12 +110,7 @@ void appendWholeScreen(const ScreenRecord& screen, ScreenWriter& writer,
                        std::string& terminalBytes) {
     terminalBytes.append(CLEAR_SCREEN);
     writer = ScreenWriter{};
-    const std::uint64_t from = shownFrom(screen, screen.keptStart);
-    if (from == 0) {
-        layOutBytes(writer, keptBytesFrom(screen, 0), terminalBytes);
-    } else {
-        layOutFrom(screen, from, writer, terminalBytes);
-    }
+    layOutFrom(screen, shownFrom(screen, screen.keptStart), writer, terminalBytes);
 }
 
 bool appendScreenBytes(const ScreenRecord& screen, std::uint64_t from, ScreenWriter& writer,
