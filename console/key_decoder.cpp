@@ -1,7 +1,7 @@
 #include "console/key_decoder.h"
 
 #include "console/code_page.h"
-#include "console/console.h"
+#include "console/console_constants.h"
 
 namespace {
 

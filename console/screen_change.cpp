@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "console/console.h"
+#include "console/console_constants.h"
 #include "console/control_sequences.h"
 
 namespace {

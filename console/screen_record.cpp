@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "console/byte_hash.h"
-#include "console/console.h"
+#include "console/console_constants.h"
 
 namespace {
 

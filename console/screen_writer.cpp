@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "console/code_page.h"
-#include "console/console.h"
+#include "console/console_constants.h"
 #include "console/control_sequences.h"
 
 namespace {

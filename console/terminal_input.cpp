@@ -10,7 +10,7 @@
 #include <csignal>
 #include <utility>
 
-#include "console/console.h"
+#include "console/console_constants.h"
 #include "console/ending_signals.h"
 #include "console/key_decoder.h"
 #include "console/terminal_modes.h"

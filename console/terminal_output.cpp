@@ -7,7 +7,7 @@
 #include <streambuf>
 #include <string>
 
-#include "console/console.h"
+#include "console/console_constants.h"
 #include "console/control_sequences.h"
 #include "console/ending_signals.h"
 #include "console/screen_change.h"
