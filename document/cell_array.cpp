@@ -1,6 +1,6 @@
 #include "document/cell_array.h"
 
-#include <sys/mman.h>
+#include "document/file_system.h"
 
 #include <new>
 
@@ -69,21 +69,15 @@ void* takeBlock(std::size_t bytes) {
         }
         if (block.pages != nullptr) {
             ASAN_UNPOISON_MEMORY_REGION(block.pages, block.mapped);
-            munmap(block.pages, block.mapped);
+            unmapPages(block.pages, block.mapped);
             block.pages = nullptr;
             block.mapped = 0;
         }
         const std::size_t mapped = block.start + bytes + bytes / 8;
-        void* pages =
-            mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (pages == MAP_FAILED) {
+        void* pages = mapPages(mapped);
+        if (pages == nullptr) {
             return nullptr;
         }
-        // Huge pages where the system gives them on request: a document of many MiB then faults
-        // its array in a few dozen times instead of once every 4 KiB, which is most of the time
-        // that opening it takes, and the copy of every key misses the TLB far less. Advice only:
-        // without them the block works as it is.
-        madvise(pages, mapped, MADV_HUGEPAGE);
         block.pages = static_cast<unsigned char*>(pages);
         block.mapped = mapped;
         return handOut(block, bytes);

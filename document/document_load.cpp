@@ -1,12 +1,7 @@
 // Loading checks everything that the editor relies on before the buffer is touched: a file that
 // is not a document is refused with the buffer exactly as it was.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <iostream>
@@ -18,7 +13,7 @@
 #include "document/cell_array.h"
 #include "document/cell_code.h"
 #include "document/document_file.h"
-#include "document/file_descriptor.h"
+#include "document/file_system.h"
 
 namespace {
 
@@ -30,7 +25,7 @@ constexpr int END_OF_FILE = -1;
 // caller's memory. A read error counts as the end of the file: what was read is then too short.
 class FileReader {
   public:
-    explicit FileReader(int descriptor) : fd(descriptor) {}
+    explicit FileReader(InputFile& input) : file(input) {}
 
     int peek() {
         if (position == end && !refill()) {
@@ -55,7 +50,7 @@ class FileReader {
         position += buffered;
         std::size_t done = buffered;
         while (done < count) {
-            const ssize_t got = readSome(destination + done, count - done);
+            const std::int64_t got = readSome(destination + done, count - done);
             if (got <= 0) {
                 break;
             }
@@ -66,26 +61,20 @@ class FileReader {
     }
 
   private:
-    ssize_t readSome(unsigned char* destination, std::size_t count) {
-        // read() moves at most about 2 GiB at once whatever it is asked for.
-        constexpr std::size_t MOST = std::size_t{1} << 30;
-        ssize_t got = 0;
-        do {
-            got = read(fd, destination, std::min(count, MOST));
-        } while (got < 0 && errno == EINTR);
-        return got;
+    std::int64_t readSome(unsigned char* destination, std::size_t count) {
+        return file.read(destination, count);
     }
     bool refill() {
         // The first read takes little more than a header, so that the cells that follow it go
         // straight to their place instead of through the block; later ones take the whole block.
         const std::size_t wanted = consumedBytes == 0 ? FIRST_READ : block.size();
-        const ssize_t got = readSome(block.data(), wanted);
+        const std::int64_t got = readSome(block.data(), wanted);
         position = 0;
         end = got > 0 ? static_cast<std::size_t>(got) : 0;
         return end > 0;
     }
 
-    int fd;
+    InputFile& file;
     std::array<unsigned char, READ_BLOCK> block;
     std::size_t position = 0;
     std::size_t end = 0;
@@ -196,14 +185,12 @@ Outcome readFile(const std::string& name, OwnedCells& cells, std::int32_t& size,
     if (name.find('\0') != std::string::npos) {
         return Outcome::badName;
     }
-    // O_NONBLOCK only so that a FIFO cannot hold the open up; such a name is refused below.
-    FileDescriptor file(open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    struct stat status {};
-    if (!file.isOpen() || fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    InputFile file(name);
+    if (!file.isOpen()) {
         return Outcome::badName;
     }
-    FileReader reader(file.get());
-    if (!readDocument(reader, status.st_size, cells, size, cursor)) {
+    FileReader reader(file);
+    if (!readDocument(reader, file.size(), cells, size, cursor)) {
         return Outcome::badFormat;
     }
     return Outcome::loaded;

@@ -1,75 +1,20 @@
-// Saving keeps the old text until the new one is on the disk, and never saves over a file that
-// the user may not write.
-//
-// As a rule the new content goes to a temporary file in the same directory, reaches the disk, and
-// only then takes the name, so that a failure at any moment leaves either the old file or the new
-// one, never a mixture. A file that a new file cannot stand in for (one with more names than one,
-// or an owner or group that the user cannot give a file) is written in place instead, once a copy
-// of its old text is on the disk beside it; the copy puts the old text back after a failure and
-// keeps it after a crash. Only where the directory takes no new file at all is a file written in
-// place with nothing to fall back on.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+// The document's bytes as saving writes them; where they go, and how the old text is kept until
+// they are on the disk, is the platform's (file_system.h).
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstddef>
-#include <filesystem>
 #include <memory>
 #include <new>
 #include <string>
-#include <system_error>
 
-#include "console/write_all.h"
 #include "document/cell_code.h"
 #include "document/document_file.h"
-#include "document/file_descriptor.h"
-#include "document/temporary_file.h"
+#include "document/file_system.h"
 
 namespace {
 
 // Large enough that the system calls cost nothing beside the bytes, small enough to stay in cache.
 constexpr std::size_t WRITE_BLOCK = 256 * 1024;
-// As many links as the kernel itself follows before it gives up with ELOOP.
-constexpr int MAX_LINK_HOPS = 40;
-
-enum class Existing { replace, keep };
-
-// The file that `name` finally stands for. A symbolic link is followed, also when its target does
-// not exist yet, so that saving replaces the target and the link stays a link.
-bool resolveLinks(const std::string& name, std::filesystem::path& path) {
-    path = name;
-    for (int hop = 0; hop < MAX_LINK_HOPS; ++hop) {
-        std::error_code error;
-        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, error))) {
-            return true;
-        }
-        const std::filesystem::path target = std::filesystem::read_symlink(path, error);
-        if (error) {
-            return false;
-        }
-        path = path.parent_path() / target;
-    }
-    return false;
-}
-
-std::string directoryOf(const std::filesystem::path& path) {
-    const std::filesystem::path directory = path.parent_path();
-    return directory.empty() ? std::string(".") : directory.string();
-}
-
-mode_t currentUmask() {
-    const mode_t mask = umask(0);
-    umask(mask);
-    return mask;
-}
-
-// Where writing in place can still do: the directory refuses a new file, not the disk.
-bool refusedByTheDirectory(int error) {
-    return error == EACCES || error == EPERM;
-}
 
 std::size_t writeHeader(const TextBuffer& buffer, unsigned char* block) {
     char* const start = reinterpret_cast<char*>(block);
@@ -80,7 +25,7 @@ std::size_t writeHeader(const TextBuffer& buffer, unsigned char* block) {
     return static_cast<std::size_t>(end - start);
 }
 
-bool writeDocument(int fd, const TextBuffer& buffer) {
+bool writeDocument(OutputFile file, const TextBuffer& buffer) {
     const std::unique_ptr<unsigned char[]> block(new (std::nothrow) unsigned char[WRITE_BLOCK]);
     if (!block) {
         return false;
@@ -93,7 +38,7 @@ bool writeDocument(int fd, const TextBuffer& buffer) {
         encodeCells(buffer.cells.get() + cell, count, block.get() + filled);
         cell += count;
         filled += count;
-        if (!writeAll(fd, block.get(), filled)) {
+        if (!writeToFile(file, block.get(), filled)) {
             return false;
         }
         filled = 0;
@@ -101,165 +46,13 @@ bool writeDocument(int fd, const TextBuffer& buffer) {
     return true;
 }
 
-// A renamed or linked name is only safe on the disk once its directory is; a file system that
-// cannot sync a directory says so with EINVAL and has nothing more to do.
-bool syncDirectory(const std::string& directory) {
-    FileDescriptor file(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!file.isOpen()) {
-        return false;
-    }
-    return fsync(file.get()) == 0 || errno == EINVAL;
-}
-
-// Gives the new file the owner and group of the file it replaces, where it did not get them
-// anyway; false where that is not allowed (only root may give a file away).
-bool takeOwnerOf(int fd, const struct stat& old) {
-    struct stat made {};
-    if (fstat(fd, &made) != 0) {
-        return false;
-    }
-    return (made.st_uid == old.st_uid && made.st_gid == old.st_gid) ||
-           fchown(fd, old.st_uid, old.st_gid) == 0;
-}
-
-// Ends the file where the last write ended and puts it on the disk.
-bool endAndFlush(int fd) {
-    const off_t length = lseek(fd, 0, SEEK_CUR);
-    return length >= 0 && ftruncate(fd, length) == 0 && fsync(fd) == 0;
-}
-
-// Puts the whole content of `from` in place of the content of `to`, on the disk.
-bool copyContent(int from, int to) {
-    const std::unique_ptr<unsigned char[]> block(new (std::nothrow) unsigned char[WRITE_BLOCK]);
-    if (!block || lseek(from, 0, SEEK_SET) != 0 || lseek(to, 0, SEEK_SET) != 0) {
-        return false;
-    }
-    for (;;) {
-        const ssize_t got = read(from, block.get(), WRITE_BLOCK);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            return got == 0 && endAndFlush(to);
-        }
-        if (!writeAll(to, block.get(), static_cast<std::size_t>(got))) {
-            return false;
-        }
-    }
-}
-
-// The document over the file's old content. The file is never empty in between: it is cut to
-// the new length only after the new content is written.
-bool writeInPlace(FileDescriptor& file, const TextBuffer& buffer) {
-    return lseek(file.get(), 0, SEEK_SET) == 0 && writeDocument(file.get(), buffer) &&
-           endAndFlush(file.get()) && file.close();
-}
-
-// The temporary file, complete and on the disk, with a name to be renamed from.
-bool writeTemporary(TemporaryFile& temporary, const TextBuffer& buffer) {
-    return writeDocument(temporary.fd(), buffer) && fsync(temporary.fd()) == 0 &&
-           temporary.giveHiddenName() && temporary.close();
-}
-
-// A document where no file of the name exists: made complete, then given the name.
-bool saveNewFile(const TextBuffer& buffer, const std::string& target, const std::string& directory,
-                 Existing existing) {
-    TemporaryFile temporary(directory);
-    if (!temporary.created() ||
-        fchmod(temporary.fd(), static_cast<mode_t>(0666) & ~currentUmask()) != 0 ||
-        !writeTemporary(temporary, buffer)) {
-        return false;
-    }
-    const bool named =
-        existing == Existing::replace ? temporary.replace(target) : temporary.linkAs(target);
-    return named && syncDirectory(directory);
-}
-
-// The old text goes to `copy` and, under the copy's name, to the disk before the file is
-// touched. After a failure the old text is put back and the copy goes; when even that fails,
-// the copy stays.
-bool saveInPlaceKeepingACopy(FileDescriptor& file, TemporaryFile& copy, const std::string& target,
-                             const std::string& directory, const TextBuffer& buffer) {
-    if (!copyContent(file.get(), copy.fd()) || !copy.giveHiddenName() ||
-        !syncDirectory(directory)) {
-        return false;
-    }
-    if (writeInPlace(file, buffer)) {
-        return true;
-    }
-    FileDescriptor again(open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (!again.isOpen() || !copyContent(copy.fd(), again.get()) || !again.close()) {
-        copy.keepForGood();
-    }
-    return false;
-}
-
-// The file opened for writing, and for reading too where the user may read it. Opening it is
-// what tells whether the user may write the file itself: replacing a file takes only the
-// directory's permission, and would put a file of the user's own in place of one that is
-// read-only or someone else's.
-int openForWriting(const std::string& target, bool& readable) {
-    constexpr int FLAGS = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
-    const int fd = open(target.c_str(), O_RDWR | FLAGS);
-    readable = fd >= 0;
-    if (fd < 0 && errno == EACCES) {
-        return open(target.c_str(), O_WRONLY | FLAGS);
-    }
-    return fd;
-}
-
-bool saveOverFile(const TextBuffer& buffer, const std::string& target, const std::string& directory,
-                  const struct stat& old) {
-    bool readable = false;
-    FileDescriptor file(openForWriting(target, readable));
-    struct stat opened {};
-    if (!file.isOpen() || fstat(file.get(), &opened) != 0 || opened.st_dev != old.st_dev ||
-        opened.st_ino != old.st_ino) {
-        return false;
-    }
-    TemporaryFile temporary(directory);
-    if (!temporary.created()) {
-        return refusedByTheDirectory(temporary.creationError()) && writeInPlace(file, buffer);
-    }
-    if (opened.st_nlink > 1 || !takeOwnerOf(temporary.fd(), opened)) {
-        return readable && saveInPlaceKeepingACopy(file, temporary, target, directory, buffer);
-    }
-    if (fchmod(temporary.fd(), opened.st_mode & 07777) != 0 || !writeTemporary(temporary, buffer) ||
-        !temporary.replace(target)) {
-        return false;
-    }
-    return syncDirectory(directory);
-}
-
-bool saveTo(const TextBuffer& buffer, const std::string& name, Existing existing) {
+bool guardedSave(const TextBuffer& buffer, const std::string& name, Existing existing) {
     if (name.empty() || name.find('\0') != std::string::npos) {
         return false;
     }
-    std::filesystem::path target;
-    if (existing == Existing::replace) {
-        if (!resolveLinks(name, target)) {
-            return false;
-        }
-    } else {
-        target = name;
-    }
-    const std::string directory = directoryOf(target);
-
-    struct stat old {};
-    if (lstat(target.c_str(), &old) != 0) {
-        return errno == ENOENT && saveNewFile(buffer, target, directory, existing);
-    }
-    // Only a regular file is saved over: renaming over a directory fails anyway, and over a
-    // device or a FIFO (think of /dev/null) it would put a plain file in its place.
-    if (!S_ISREG(old.st_mode) || existing == Existing::keep) {
-        return false;
-    }
-    return saveOverFile(buffer, target, directory, old);
-}
-
-bool guardedSave(const TextBuffer& buffer, const std::string& name, Existing existing) {
     try {
-        return saveTo(buffer, name, existing);
+        return writeFileSafely(name, existing,
+                               [&buffer](OutputFile file) { return writeDocument(file, buffer); });
     } catch (const std::bad_alloc&) {
         // Building a path can run out of memory; the temporary file is gone with the unwinding.
         return false;

@@ -12,6 +12,12 @@ class FileDescriptor {
 
     int get() const { return fd; }
     bool isOpen() const { return fd >= 0; }
+    // Hands the descriptor on: it is no longer closed here.
+    int release() {
+        const int kept = fd;
+        fd = -1;
+        return kept;
+    }
 
     // True when the descriptor was open and closed cleanly; a failed close can mean that written
     // data never reached the file.

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "document/file_descriptor.h"
+#include "document/file_descriptor_posix.h"
 
 class TemporaryFile {
   public:

@@ -1,4 +1,4 @@
-#include "document/temporary_file.h"
+#include "document/temporary_file_posix.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
