@@ -2,7 +2,6 @@
 
 #include <poll.h>
 #include <unistd.h>
-#include <vterm.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -29,40 +28,23 @@ bool isFinalByte(unsigned char byte) {
     return byte >= 0x40 && byte <= 0x7E;
 }
 
-// libvterm keeps the program's answers to terminal queries; nobody reads them here.
-void dropTerminalAnswer(const char*, size_t, void*) {}
-
-VTerm* newEmulator() {
-    VTerm* emulator = vterm_new(TERMINAL_ROWS, TERMINAL_COLUMNS);
-    vterm_set_utf8(emulator, 1);
-    vterm_output_set_callback(emulator, dropTerminalAnswer, nullptr);
-    vterm_screen_reset(vterm_obtain_screen(emulator), 1);
-    return emulator;
+std::unique_ptr<TerminalEmulator> newEmulator() {
+    return std::make_unique<TerminalEmulator>(TERMINAL_ROWS, TERMINAL_COLUMNS);
 }
 
-// In pieces: libvterm, given megabytes in one call, ran out of stack.
-void emulate(VTerm* emulator, const std::string& bytes) {
-    constexpr std::size_t PIECE = 1 << 16;
-    for (std::size_t at = 0; at < bytes.size(); at += PIECE) {
-        vterm_input_write(emulator, bytes.data() + at, std::min(PIECE, bytes.size() - at));
-    }
-}
-
-std::string rowText(VTermScreen* screen, int row, int columns) {
+std::string rowText(const TerminalEmulator& emulator, int row) {
     std::string text;
-    for (int column = 0; column < columns; ++column) {
-        VTermScreenCell cell{};
-        vterm_screen_get_cell(screen, VTermPos{row, column}, &cell);
-        uint32_t character = cell.chars[0];
+    for (int column = 0; column < TERMINAL_COLUMNS; ++column) {
+        std::uint32_t character = emulator.characterAt(row, column);
         text += character == 0 ? ' ' : character < 128 ? static_cast<char>(character) : '?';
     }
     return text;
 }
 
-std::vector<std::string> rowsOf(VTerm* emulator) {
+std::vector<std::string> rowsOf(const TerminalEmulator& emulator) {
     std::vector<std::string> rows;
     for (int row = 0; row < TERMINAL_ROWS; ++row) {
-        rows.push_back(rowText(vterm_obtain_screen(emulator), row, TERMINAL_COLUMNS));
+        rows.push_back(rowText(emulator, row));
     }
     return rows;
 }
@@ -111,11 +93,7 @@ ScreenReader::ScreenReader(Telling how) : telling(how), buffer(HISTORY + CHUNK) 
     }
 }
 
-ScreenReader::~ScreenReader() {
-    if (terminal != nullptr) {
-        vterm_free(terminal);
-    }
-}
+ScreenReader::~ScreenReader() = default;
 
 Arrival ScreenReader::waitFor(int master, const Expectation& expected, Clock::time_point deadline) {
     lastMarkMatched = false;
@@ -154,7 +132,7 @@ void ScreenReader::scanChunk(std::size_t length, const Expectation& expected) {
     char* data = buffer.data();
     std::size_t end = kept + length;
     if (telling == Telling::Screen) {
-        vterm_input_write(terminal, data + kept, length);
+        terminal->feed(std::string_view(data + kept, length));
     }
     if (!expected.marker.empty()) {
         findNeedle(end, expected.marker, nullptr);
@@ -186,21 +164,19 @@ void ScreenReader::findNeedle(std::size_t end, std::string_view needle, const st
 }
 
 bool ScreenReader::screenShows(const Expectation& expected) const {
-    VTermScreen* screen = vterm_obtain_screen(terminal);
-    VTermPos cursor{};
-    vterm_state_get_cursorpos(vterm_obtain_state(terminal), &cursor);
-    if (cursor.col != static_cast<int>(expected.line.size()) || cursor.row < 1) {
+    const CursorPosition cursor = terminal->cursor();
+    if (cursor.column != static_cast<int>(expected.line.size()) || cursor.row < 1) {
         return false;
     }
-    if (!rowIs(rowText(screen, cursor.row, TERMINAL_COLUMNS), expected.line) ||
-        !rowIs(rowText(screen, cursor.row - 1, TERMINAL_COLUMNS), expected.above)) {
+    if (!rowIs(rowText(*terminal, cursor.row), expected.line) ||
+        !rowIs(rowText(*terminal, cursor.row - 1), expected.above)) {
         return false;
     }
     if (expected.anywhere.empty()) {
         return true;
     }
     for (int row = 0; row < TERMINAL_ROWS; ++row) {
-        if (rowText(screen, row, TERMINAL_COLUMNS).find(expected.anywhere) != std::string::npos) {
+        if (rowText(*terminal, row).find(expected.anywhere) != std::string::npos) {
             return true;
         }
     }
@@ -225,7 +201,7 @@ void ScreenReader::switchToScreen() {
     if (terminal == nullptr) {
         terminal = newEmulator();
     }
-    emulate(terminal, screenBytes);
+    terminal->feed(screenBytes);
     screenBytes.clear();
     keeping = false;
     telling = Telling::Screen;
@@ -233,13 +209,11 @@ void ScreenReader::switchToScreen() {
 
 std::vector<std::string> ScreenReader::screenRows() const {
     if (telling == Telling::Screen) {
-        return rowsOf(terminal);
+        return rowsOf(*terminal);
     }
-    VTerm* emulator = newEmulator();
-    emulate(emulator, screenBytes);
-    std::vector<std::string> rows = rowsOf(emulator);
-    vterm_free(emulator);
-    return rows;
+    const std::unique_ptr<TerminalEmulator> emulator = newEmulator();
+    emulator->feed(screenBytes);
+    return rowsOf(*emulator);
 }
 
 std::string ScreenReader::recentOutput() const {

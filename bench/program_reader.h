@@ -21,11 +21,12 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-struct VTerm;
+#include "harness/terminal_emulator.h"
 
 using Clock = std::chrono::steady_clock;
 
@@ -89,7 +90,7 @@ class ScreenReader {
     bool screenShows(const Expectation& expected) const;
 
     Telling telling;
-    VTerm* terminal = nullptr;
+    std::unique_ptr<TerminalEmulator> terminal;
     // The last bytes of earlier reads, then the chunk just read.
     std::vector<char> buffer;
     std::size_t kept = 0;

@@ -12,6 +12,7 @@
 #include "bench/program_reader.h"
 #include "bench/program_terminal.h"
 #include "bench/program_texts.h"
+#include "harness/document_writer.h"
 #include "tests/support/whole_file.h"
 
 namespace {

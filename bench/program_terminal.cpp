@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "tests/terminal/pseudo_terminal.h"
+#include "harness/pseudo_terminal.h"
 
 namespace {
 

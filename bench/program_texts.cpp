@@ -1,7 +1,6 @@
 #include "bench/program_texts.h"
 
 #include <array>
-#include <fstream>
 #include <random>
 
 namespace {
@@ -70,20 +69,4 @@ std::string textOfKeys(std::string_view keys) {
         }
     }
     return text;
-}
-
-bool writeDocument(const std::string& path, const std::string& text) {
-    std::string cells = text;
-    for (char& byte : cells) {
-        if (byte == ' ') {
-            byte = static_cast<char>(0xC7);
-        } else if (byte == '\n') {
-            byte = static_cast<char>(0xFF);
-        }
-    }
-    cells += static_cast<char>(0xBA);
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << cells.size() << ' ' << text.size() << ' ';
-    file.write(cells.data(), static_cast<std::streamsize>(cells.size()));
-    return static_cast<bool>(file.flush());
 }

@@ -18,7 +18,3 @@ std::string makeKeys(std::size_t count, unsigned seed);
 
 // The text that typing `keys` adds: Enter becomes a line break.
 std::string textOfKeys(std::string_view keys);
-
-// The editor's own document file: "SIZE CURSOR " and one byte per cell, a space stored as 0xC7 and
-// a line break (13) as 0xFF, with the cursor mark after the last byte of `text`.
-bool writeDocument(const std::string& path, const std::string& text);

@@ -14,7 +14,7 @@
 #include "tests/support/run_without_terminal.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/whole_file.h"
-#include "tests/terminal/terminal_session.h"
+#include "harness/terminal_session.h"
 
 namespace {
 

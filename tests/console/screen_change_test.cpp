@@ -1,10 +1,9 @@
 // A new screen sent as a change must leave the terminal as a clear and the whole screen would:
-// the window and the scrollback, which libvterm reports row by row and the test keeps. The screens
+// the window and the scrollback, which the emulator keeps row by row. The screens
 // are the editor's own, drawn by the screen functions from a document that random keys edit.
 #include "console/screen_change.h"
 
 #include <gtest/gtest.h>
-#include <vterm.h>
 
 #include <iostream>
 #include <random>
@@ -15,91 +14,10 @@
 #include "console/console.h"
 #include "console/control_sequences.h"
 #include "document/text_buffer.h"
-#include "tests/terminal/terminal_session.h"
+#include "harness/terminal_emulator.h"
 #include "ui/screen_header.h"
 
 namespace {
-
-std::string utf8Of(const VTermScreenCell* cells, int columns) {
-    std::string text;
-    for (int column = 0; column < columns; ++column) {
-        appendUtf8(text, cells[column].chars[0] == 0 ? ' ' : cells[column].chars[0]);
-    }
-    return text;
-}
-
-int keepPushedRow(int columns, const VTermScreenCell* cells, void* user);
-
-// A terminal of libvterm with the scrollback that it pushes rows into. libvterm keeps none itself
-// and knows no erase of the scrollback (ESC [ 3 J), which the emulator does here.
-class Emulator {
-  public:
-    Emulator(int height, int width) : rows(height), columns(width) {
-        terminal = vterm_new(rows, columns);
-        vterm_set_utf8(terminal, 1);
-        screen = vterm_obtain_screen(terminal);
-        callbacks.sb_pushline = keepPushedRow;
-        vterm_screen_set_callbacks(screen, &callbacks, this);
-        vterm_screen_reset(screen, 1);
-    }
-    ~Emulator() { vterm_free(terminal); }
-    Emulator(const Emulator&) = delete;
-    Emulator& operator=(const Emulator&) = delete;
-
-    void feed(std::string_view bytes) {
-        for (;;) {
-            const std::size_t erase = bytes.find("\x1b[3J");
-            const std::size_t end = erase == std::string_view::npos ? bytes.size() : erase + 4;
-            writeInPieces(bytes.substr(0, end));
-            if (erase == std::string_view::npos) {
-                return;
-            }
-            scrollback.clear();
-            bytes.remove_prefix(end);
-        }
-    }
-
-    std::vector<std::string> window() const {
-        std::vector<std::string> shown;
-        std::vector<VTermScreenCell> cells(static_cast<std::size_t>(columns));
-        for (int row = 0; row < rows; ++row) {
-            for (int column = 0; column < columns; ++column) {
-                vterm_screen_get_cell(screen, VTermPos{row, column},
-                                      &cells[static_cast<std::size_t>(column)]);
-            }
-            shown.push_back(utf8Of(cells.data(), columns));
-        }
-        return shown;
-    }
-
-    std::vector<std::string> scrollback;
-
-  private:
-    // In pieces, since libvterm runs out of stack on megabytes at once; each ends with a whole
-    // character, since libvterm shows one that two writes split as U+FFFD.
-    void writeInPieces(std::string_view bytes) {
-        while (!bytes.empty()) {
-            std::size_t piece = std::min<std::size_t>(4096, bytes.size());
-            while (piece < bytes.size() &&
-                   (static_cast<unsigned char>(bytes[piece]) & 0xC0) == 0x80) {
-                ++piece;
-            }
-            vterm_input_write(terminal, bytes.data(), piece);
-            bytes.remove_prefix(piece);
-        }
-    }
-
-    int rows;
-    int columns;
-    VTerm* terminal;
-    VTermScreen* screen;
-    VTermScreenCallbacks callbacks{};
-};
-
-int keepPushedRow(int columns, const VTermScreenCell* cells, void* user) {
-    static_cast<Emulator*>(user)->scrollback.push_back(utf8Of(cells, columns));
-    return 1;
-}
 
 // The editor's screen for `buffer`, as the program writes it, without the clear's form feed.
 std::string editorScreen(const TextBuffer& buffer, const std::string& name) {
@@ -130,9 +48,9 @@ std::string joined(const std::vector<std::string>& rows) {
 }
 
 // What a clear and the whole screen leave.
-void expectSameAsWhole(const Emulator& changed, const std::string& screen, TerminalWindow window,
-                       const std::string& where) {
-    Emulator whole(window.rows, window.columns);
+void expectSameAsWhole(const TerminalEmulator& changed, const std::string& screen,
+                       TerminalWindow window, const std::string& where) {
+    TerminalEmulator whole(window.rows, window.columns, Scrollback::Kept);
     ScreenWriter writer;
     std::string bytes;
     appendWholeScreen(recordOf(screen), writer, bytes);
@@ -140,7 +58,7 @@ void expectSameAsWhole(const Emulator& changed, const std::string& screen, Termi
     ASSERT_EQ(changed.window(), whole.window()) << where << ", sent as a change:\n"
                                                 << joined(changed.window()) << "whole:\n"
                                                 << joined(whole.window());
-    ASSERT_EQ(changed.scrollback, whole.scrollback) << where;
+    ASSERT_EQ(changed.scrollback(), whole.scrollback()) << where;
 }
 
 struct Shape {
@@ -198,7 +116,7 @@ TEST_P(ScreenChangeProperty, LeavesTheWindowAndTheScrollbackAsTheWholeScreenWoul
             }
             buffer.insert(LINE_BREAK);
         }
-        Emulator terminal(shape.rows, shape.columns);
+        TerminalEmulator terminal(shape.rows, shape.columns, Scrollback::Kept);
         ScreenRecord shown = recordOf(editorScreen(buffer, name));
         ScreenWriter writer;
         std::string bytes;
@@ -269,7 +187,7 @@ TEST(ScreenChangeOfLongScreens, IsFoundAmongTheKeptBytesAndNotGuessedAmongTheHas
         SCOPED_TRACE(test.name);
         const ScreenRecord shown = recordOf(test.shown);
         const ScreenRecord next = recordOf(test.next);
-        Emulator terminal(window.rows, window.columns);
+        TerminalEmulator terminal(window.rows, window.columns, Scrollback::Kept);
         ScreenWriter writer;
         std::string bytes;
         appendWholeScreen(shown, writer, bytes);
@@ -279,7 +197,7 @@ TEST(ScreenChangeOfLongScreens, IsFoundAmongTheKeptBytesAndNotGuessedAmongTheHas
         if (test.changed) {
             EXPECT_LT(bytes.size(), 40u);
             terminal.feed(bytes);
-            Emulator whole(window.rows, window.columns);
+            TerminalEmulator whole(window.rows, window.columns, Scrollback::Kept);
             ScreenWriter wholeWriter;
             std::string wholeBytes;
             appendWholeScreen(next, wholeWriter, wholeBytes);
@@ -294,13 +212,12 @@ TEST(ScreenChangeOfLongScreens, IsFoundAmongTheKeptBytesAndNotGuessedAmongTheHas
 TEST(ScreenChangeOfLongScreens, ALongLineShownWholeEndsInTheColumnsOfTheWholeText) {
     std::string line((2u << 20) + 37, 'a');
     line += "koniec";
-    Emulator terminal(25, SCREEN_WIDTH);
+    TerminalEmulator terminal(25, SCREEN_WIDTH, Scrollback::Kept);
     ScreenWriter writer;
     std::string bytes;
     appendWholeScreen(recordOf(line), writer, bytes);
     terminal.feed(bytes);
-    std::string lastRow = line.substr((line.size() - 1) / SCREEN_WIDTH * SCREEN_WIDTH);
-    lastRow.resize(SCREEN_WIDTH, ' ');
+    const std::string lastRow = line.substr((line.size() - 1) / SCREEN_WIDTH * SCREEN_WIDTH);
     EXPECT_EQ(terminal.window().back(), lastRow);
 }
 

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/terminal/terminal_session.h"
+#include "harness/terminal_session.h"
 #include "ui_test_support.h"
 
 inline const std::string ENTER = "\r";

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "harness/document_writer.h"
+#include "harness/terminal_session.h"
 #include "tests/support/scratch_fixture.h"
-#include "tests/support/whole_file.h"
-#include "tests/terminal/terminal_session.h"
 
 namespace {
 
@@ -26,16 +26,6 @@ std::string textOf(int rows) {
     return text;
 }
 
-// The text in the program's own format, the mark after the last line.
-void writeDocument(const std::string& name, int rows) {
-    std::string cells = textOf(rows);
-    for (char& byte : cells) {
-        byte = byte == '\n' ? '\xff' : byte == ' ' ? '\xc7' : byte;
-    }
-    writeFile(name, std::to_string(cells.size() + 1) + " " + std::to_string(cells.size()) + " " +
-                        cells + "\xba");
-}
-
 // The line of the text of `rows` lines that shows the mark `fromEnd` bytes before its end.
 std::string lineWithMark(int rows, std::size_t fromEnd) {
     const std::string text = textOf(rows);
@@ -50,7 +40,7 @@ class ScreenUpdate : public ScratchDirectoryTest {
     // The program on a document of `rows` lines, its first screen in; what it sends from then on is
     // what `sent` gives.
     std::unique_ptr<TerminalSession> open(int rows) {
-        writeDocument("tekst.qzn", rows);
+        EXPECT_TRUE(writeDocument("tekst.qzn", textOf(rows)));
         SessionOptions options;
         options.workingDirectory = directory.string();
         options.rows = WINDOW_ROWS;

@@ -25,10 +25,12 @@
 #include <sys/types.h>
 #include <termios.h>
 
-#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "harness/terminal_emulator.h"
 
 struct SessionOptions {
     int columns = 80;
@@ -105,8 +107,11 @@ class TerminalSession {
     const termios& modesAtStart() const { return startModes; }
     termios modesNow() const;
 
-    int columns() const { return width; }
-    int rowCount() const { return height; }
+    int columns() const { return emulator->columnCount(); }
+    int rowCount() const { return emulator->rowCount(); }
+
+    // The emulated terminal, for what the functions above do not tell.
+    const TerminalEmulator& terminal() const { return *emulator; }
 
   private:
     void type(std::string_view bytes);
@@ -116,14 +121,15 @@ class TerminalSession {
     pid_t child = -1;
     int master = -1;
     int slave = -1;
-    int width;
-    int height;
-    // The emulator and what it tells of the screen, kept out of this header.
-    struct Emulator* emulator = nullptr;
+    std::unique_ptr<TerminalEmulator> emulator;
+    // Between a terminal's character set other than UTF-8 and the emulator's UTF-8, kept out of
+    // this header.
+    struct CharacterSet* characterSet = nullptr;
     bool ended = false;
     int status = 0;
     std::string received;
-    // How much of `received` the emulator has been given: all but an unfinished character.
+    // How much of `received` the emulator has been given: all but an unfinished character of a
+    // character set other than UTF-8.
     std::size_t fed = 0;
     termios startModes{};
 };
@@ -131,6 +137,3 @@ class TerminalSession {
 // Whether two sets of modes agree in every flag, control character and speed.
 bool sameModes(const termios& one, const termios& other);
 std::string describeModes(const termios& modes);
-
-// Appends one character of the emulator's screen, a Unicode code point, as UTF-8.
-void appendUtf8(std::string& text, std::uint32_t codePoint);

@@ -1,4 +1,4 @@
-#include "tests/terminal/terminal_session.h"
+#include "harness/terminal_session.h"
 
 #include <fcntl.h>
 #include <iconv.h>
@@ -6,7 +6,6 @@
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vterm.h>
 
 #include <cerrno>
 #include <chrono>
@@ -15,7 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tests/terminal/pseudo_terminal.h"
+#include "harness/pseudo_terminal.h"
 
 namespace {
 
@@ -23,11 +22,7 @@ const iconv_t NO_CONVERTER = reinterpret_cast<iconv_t>(-1);
 
 }  // namespace
 
-struct Emulator {
-    VTerm* terminal = nullptr;
-    VTermScreen* screen = nullptr;
-    bool cursorShown = true;
-    // Between a terminal's character set other than UTF-8 and the emulator's UTF-8.
+struct CharacterSet {
     iconv_t fromSet = NO_CONVERTER;
     iconv_t toSet = NO_CONVERTER;
 };
@@ -38,49 +33,15 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int POLL_STEP_MS = 10;
 
-int noteProperty(VTermProp property, VTermValue* value, void* user) {
-    if (property == VTERM_PROP_CURSORVISIBLE) {
-        static_cast<Emulator*>(user)->cursorShown = value->boolean != 0;
-    }
-    return 1;
-}
-
 // Answers that the emulator gives to the program's queries go back to it.
-void answer(const char* bytes, std::size_t count, void* user) {
-    const int master = *static_cast<int*>(user);
-    while (count > 0) {
-        const ssize_t written = write(master, bytes, count);
+void answer(int master, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = write(master, bytes.data(), bytes.size());
         if (written <= 0) {
             return;
         }
-        bytes += written;
-        count -= static_cast<std::size_t>(written);
+        bytes.remove_prefix(static_cast<std::size_t>(written));
     }
-}
-
-const VTermScreenCallbacks SCREEN_CALLBACKS = {
-    nullptr, nullptr, nullptr, noteProperty, nullptr, nullptr, nullptr, nullptr,
-};
-
-// The length of `bytes` without an unfinished UTF-8 sequence at its end. libvterm sometimes shows
-// a character whose bytes reach it in two writes as U+FFFD, and a read of the terminal may end
-// anywhere, so it is given whole characters only.
-std::size_t wholeUtf8Length(std::string_view bytes) {
-    auto isContinuation = [](unsigned char byte) { return (byte & 0xC0) == 0x80; };
-    std::size_t lead = bytes.size();
-    while (lead > 0 && bytes.size() - lead < 3 &&
-           isContinuation(static_cast<unsigned char>(bytes[lead - 1]))) {
-        --lead;
-    }
-    if (lead == 0) {
-        return bytes.size();
-    }
-    const auto first = static_cast<unsigned char>(bytes[lead - 1]);
-    if (first < 0xC0) {
-        return bytes.size();
-    }
-    const std::size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : 2;
-    return bytes.size() - (lead - 1) < length ? lead - 1 : bytes.size();
 }
 
 // Converts `bytes` with `converter` and appends the result to `converted`; a byte that starts no
@@ -149,43 +110,20 @@ int millisecondsSince(Clock::time_point then) {
 
 }  // namespace
 
-void appendUtf8(std::string& text, std::uint32_t c) {
-    if (c < 0x80) {
-        text.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        text.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        text.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        text.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        text.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        text.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        text.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
-
 TerminalSession::TerminalSession(const std::vector<std::string>& argv, SessionOptions options)
-    : width(options.columns), height(options.rows) {
-    emulator = new Emulator;
-    emulator->terminal = vterm_new(height, width);
-    vterm_set_utf8(emulator->terminal, 1);
-    vterm_output_set_callback(emulator->terminal, answer, &master);
-    emulator->screen = vterm_obtain_screen(emulator->terminal);
-    vterm_screen_set_callbacks(emulator->screen, &SCREEN_CALLBACKS, emulator);
-    vterm_screen_reset(emulator->screen, 1);
+    : emulator(std::make_unique<TerminalEmulator>(options.rows, options.columns)),
+      characterSet(new CharacterSet) {
+    emulator->answerWith([this](std::string_view bytes) { answer(master, bytes); });
     if (!options.characterSet.empty()) {
-        emulator->fromSet = iconv_open("UTF-8", options.characterSet.c_str());
-        emulator->toSet = iconv_open(options.characterSet.c_str(), "UTF-8");
-        if (emulator->fromSet == NO_CONVERTER || emulator->toSet == NO_CONVERTER) {
+        characterSet->fromSet = iconv_open("UTF-8", options.characterSet.c_str());
+        characterSet->toSet = iconv_open(options.characterSet.c_str(), "UTF-8");
+        if (characterSet->fromSet == NO_CONVERTER || characterSet->toSet == NO_CONVERTER) {
             return;  // not started
         }
     }
     TerminalChild started;
-    if (argv.empty() ||
-        !startOnTerminal(started, width, height, [&] { runChild(argv, options); })) {
+    if (argv.empty() || !startOnTerminal(started, options.columns, options.rows,
+                                         [&] { runChild(argv, options); })) {
         return;
     }
     child = started.pid;
@@ -205,22 +143,21 @@ TerminalSession::~TerminalSession() {
     if (master >= 0) {
         close(master);
     }
-    vterm_free(emulator->terminal);
-    for (const iconv_t converter : {emulator->fromSet, emulator->toSet}) {
+    for (const iconv_t converter : {characterSet->fromSet, characterSet->toSet}) {
         if (converter != NO_CONVERTER) {
             iconv_close(converter);
         }
     }
-    delete emulator;
+    delete characterSet;
 }
 
 void TerminalSession::send(std::string_view bytes) {
-    if (emulator->toSet == NO_CONVERTER) {
+    if (characterSet->toSet == NO_CONVERTER) {
         type(bytes);
         return;
     }
     std::string converted;
-    convertInto(emulator->toSet, bytes, converted, "?");
+    convertInto(characterSet->toSet, bytes, converted, "?");
     type(converted);
 }
 
@@ -253,9 +190,7 @@ void TerminalSession::sendSignal(int signal) {
 
 void TerminalSession::resize(int rows, int columns) {
     pump();
-    height = rows;
-    width = columns;
-    vterm_set_size(emulator->terminal, rows, columns);
+    emulator->resize(rows, columns);
     winsize size{};
     size.ws_row = static_cast<unsigned short>(rows);
     size.ws_col = static_cast<unsigned short>(columns);
@@ -264,18 +199,15 @@ void TerminalSession::resize(int rows, int columns) {
 
 void TerminalSession::takeIn(const char* bytes, std::size_t count) {
     received.append(bytes, count);
-    if (emulator->fromSet != NO_CONVERTER) {
-        std::string utf8;
-        fed +=
-            convertInto(emulator->fromSet, std::string_view(received).substr(fed), utf8, "\uFFFD");
-        vterm_input_write(emulator->terminal, utf8.data(), utf8.size());
+    if (characterSet->fromSet == NO_CONVERTER) {
+        emulator->feed(std::string_view(bytes, count));
+        fed = received.size();
         return;
     }
-    const std::size_t whole = wholeUtf8Length(received);
-    if (whole > fed) {
-        vterm_input_write(emulator->terminal, received.data() + fed, whole - fed);
-        fed = whole;
-    }
+    std::string utf8;
+    fed +=
+        convertInto(characterSet->fromSet, std::string_view(received).substr(fed), utf8, "\uFFFD");
+    emulator->feed(utf8);
 }
 
 void TerminalSession::reap() {
@@ -382,46 +314,19 @@ bool TerminalSession::waitForExit(int timeoutMs) {
 }
 
 std::vector<std::string> TerminalSession::rows() const {
-    std::vector<std::string> lines;
-    for (int rowIndex = 0; rowIndex < height; ++rowIndex) {
-        lines.push_back(row(rowIndex));
-    }
-    return lines;
+    return emulator->window();
 }
 
 std::string TerminalSession::row(int index) const {
-    std::string line;
-    std::size_t kept = 0;
-    for (int column = 0; column < width; ++column) {
-        VTermScreenCell cell{};
-        vterm_screen_get_cell(emulator->screen, VTermPos{index, column}, &cell);
-        if (cell.chars[0] == 0) {
-            if (cell.width == 0) {
-                continue;  // the right half of a wide character
-            }
-            line.push_back(' ');
-            continue;
-        }
-        for (int at = 0; at < VTERM_MAX_CHARS_PER_CELL && cell.chars[at] != 0; ++at) {
-            appendUtf8(line, cell.chars[at]);
-        }
-        kept = line.size();
-    }
-    line.resize(kept);
-    return line;
+    return emulator->row(index);
 }
 
 std::string TerminalSession::screenText() const {
-    std::string text;
-    for (const std::string& line : rows()) {
-        text += line;
-        text += '\n';
-    }
-    return text;
+    return emulator->windowText();
 }
 
 bool TerminalSession::cursorVisible() const {
-    return emulator->cursorShown;
+    return emulator->cursorVisible();
 }
 
 int TerminalSession::exitCode() const {

@@ -1,4 +1,4 @@
-#include "tests/terminal/pseudo_terminal.h"
+#include "harness/pseudo_terminal.h"
 
 #include <fcntl.h>
 #include <pty.h>

@@ -1,0 +1,27 @@
+#include "harness/document_writer.h"
+
+#include <fstream>
+
+namespace {
+
+constexpr char SPACE_CODE = '\xC7';
+constexpr char LINE_BREAK_CODE = '\xFF';
+constexpr char CURSOR_MARK = '\xBA';
+
+}  // namespace
+
+bool writeDocument(const std::string& path, std::string_view text) {
+    std::string cells(text);
+    for (char& byte : cells) {
+        if (byte == ' ') {
+            byte = SPACE_CODE;
+        } else if (byte == '\n') {
+            byte = LINE_BREAK_CODE;
+        }
+    }
+    cells += CURSOR_MARK;
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << cells.size() << ' ' << text.size() << ' ';
+    file.write(cells.data(), static_cast<std::streamsize>(cells.size()));
+    return static_cast<bool>(file.flush());
+}

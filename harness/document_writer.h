@@ -1,0 +1,10 @@
+// Documents in the editor's own file format, written for tests and benchmarks to open.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Writes `text` (bytes of the code page, '\n' for a line break) as a document file: "SIZE CURSOR "
+// and one byte per cell, a space stored as 0xC7 and a line break as 0xFF, with the cursor mark
+// after the last byte of the text. False when the file could not be written whole.
+bool writeDocument(const std::string& path, std::string_view text);
