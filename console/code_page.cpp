@@ -1,12 +1,7 @@
 #include "console/code_page.h"
 
-#include <iconv.h>
-#include <langinfo.h>
-#include <strings.h>
-
 #include <array>
-#include <cerrno>
-#include <clocale>
+#include <cstdint>
 #include <cstring>
 #include <map>
 
@@ -22,50 +17,76 @@ constexpr const char* CONTROL_GLYPHS[32] = {
     "\u2191", "\u2193", "\u2192", "\u2190", "\u221F", "\u2194", "\u25B2", "\u25BC",
 };
 constexpr const char* DELETE_GLYPH = "\u2302";
-// Shown for a byte that iconv could not convert, which a working glibc never leaves, and for a
-// glyph that the terminal's character set lacks and that has no look-alike there.
-constexpr const char* MISSING_GLYPH = "?";
 
-// ASCII look-alikes of the glyphs that a terminal's character set may lack: code page 852's box
-// drawing and blocks, and the console's symbols for the control bytes.
-struct LookAlike {
-    const char* glyph;
-    char ascii;
+// Code page 852 from byte 128 on, as Unicode: the same table as glibc's and Windows' CP852.
+// clang-format off
+constexpr std::uint16_t UPPER_HALF[128] = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x016F, 0x0107, 0x00E7,
+    0x0142, 0x00EB, 0x0150, 0x0151, 0x00EE, 0x0179, 0x00C4, 0x0106,
+    0x00C9, 0x0139, 0x013A, 0x00F4, 0x00F6, 0x013D, 0x013E, 0x015A,
+    0x015B, 0x00D6, 0x00DC, 0x0164, 0x0165, 0x0141, 0x00D7, 0x010D,
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x0104, 0x0105, 0x017D, 0x017E,
+    0x0118, 0x0119, 0x00AC, 0x017A, 0x010C, 0x015F, 0x00AB, 0x00BB,
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x00C1, 0x00C2, 0x011A,
+    0x015E, 0x2563, 0x2551, 0x2557, 0x255D, 0x017B, 0x017C, 0x2510,
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x0102, 0x0103,
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x00A4,
+    0x0111, 0x0110, 0x010E, 0x00CB, 0x010F, 0x0147, 0x00CD, 0x00CE,
+    0x011B, 0x2518, 0x250C, 0x2588, 0x2584, 0x0162, 0x016E, 0x2580,
+    0x00D3, 0x00DF, 0x00D4, 0x0143, 0x0144, 0x0148, 0x0160, 0x0161,
+    0x0154, 0x00DA, 0x0155, 0x0170, 0x00FD, 0x00DD, 0x0163, 0x00B4,
+    0x00AD, 0x02DD, 0x02DB, 0x02C7, 0x02D8, 0x00A7, 0x00F7, 0x00B8,
+    0x00B0, 0x00A8, 0x02D9, 0x0171, 0x0158, 0x0159, 0x25A0, 0x00A0,
 };
-constexpr LookAlike LOOK_ALIKES[] = {
-    {"\u2502", '|'}, {"\u2551", '|'}, {"\u2195", '|'}, {"\u21A8", '|'}, {"\u2500", '-'},
-    {"\u2550", '-'}, {"\u25AC", '-'}, {"\u2194", '-'}, {"\u250C", '+'}, {"\u2510", '+'},
-    {"\u2514", '+'}, {"\u2518", '+'}, {"\u251C", '+'}, {"\u2524", '+'}, {"\u252C", '+'},
-    {"\u2534", '+'}, {"\u253C", '+'}, {"\u2554", '+'}, {"\u2557", '+'}, {"\u255A", '+'},
-    {"\u255D", '+'}, {"\u2560", '+'}, {"\u2563", '+'}, {"\u2566", '+'}, {"\u2569", '+'},
-    {"\u256C", '+'}, {"\u2591", '#'}, {"\u2592", '#'}, {"\u2593", '#'}, {"\u2588", '#'},
-    {"\u2584", '#'}, {"\u2580", '#'}, {"\u2191", '^'}, {"\u25B2", '^'}, {"\u2193", 'v'},
-    {"\u25BC", 'v'}, {"\u2192", '>'}, {"\u25BA", '>'}, {"\u2190", '<'}, {"\u25C4", '<'},
-    {"\u263A", 'o'}, {"\u263B", 'o'}, {"\u25CB", 'o'}, {"\u25D9", 'o'}, {"\u2642", 'o'},
-    {"\u2640", 'o'}, {"\u2665", '*'}, {"\u2666", '*'}, {"\u2663", '*'}, {"\u2660", '*'},
-    {"\u2022", '*'}, {"\u263C", '*'}, {"\u25D8", '#'}, {"\u203C", '!'}, {"\u221F", 'L'},
-    {"\u25A0", '#'}, {"\u00AB", '<'}, {"\u00BB", '>'}, {"\u00AC", '-'}, {"\u00A0", ' '},
-};
+// clang-format on
 
-// Runs iconv over the whole of `input`; false on any byte or character it cannot convert.
-bool convert(const char* to, const char* from, const std::string& input, std::string& output) {
-    iconv_t converter = iconv_open(to, from);
-    if (converter == reinterpret_cast<iconv_t>(-1)) {
-        return false;
+constexpr char32_t NO_CHARACTER = 0xFFFFFFFF;
+
+char32_t characterOfByte(unsigned char byte) {
+    return byte < 128 ? char32_t{byte} : char32_t{UPPER_HALF[byte - 128]};
+}
+
+// Only characters of the code page, all in the Basic Multilingual Plane.
+void appendUtf8(char32_t character, std::string& utf8) {
+    const auto put = [&utf8](std::uint32_t byte) { utf8 += static_cast<char>(byte); };
+    if (character < 0x80) {
+        put(character);
+    } else if (character < 0x800) {
+        put(0xC0 | character >> 6);
+        put(0x80 | (character & 0x3F));
+    } else {
+        put(0xE0 | character >> 12);
+        put(0x80 | (character >> 6 & 0x3F));
+        put(0x80 | (character & 0x3F));
     }
-    std::string result(input.size() * 4 + 4, '\0');
-    char* in = const_cast<char*>(input.data());
-    std::size_t inLeft = input.size();
-    char* out = result.data();
-    std::size_t outLeft = result.size();
-    const std::size_t done = iconv(converter, &in, &inLeft, &out, &outLeft);
-    iconv_close(converter);
-    if (done == static_cast<std::size_t>(-1) || inLeft != 0) {
-        return false;
+}
+
+// The character that starts at `at`, which moves past it; NO_CHARACTER for bytes that are not
+// UTF-8 (a stray or missing continuation, a longer form than needed, a surrogate, past U+10FFFF).
+char32_t nextUtf8Character(const std::string& utf8, std::size_t& at) {
+    const auto lead = static_cast<unsigned char>(utf8[at]);
+    const std::size_t length = utf8Length(lead);
+    if (length == 0 || at + length > utf8.size()) {
+        at = utf8.size();
+        return NO_CHARACTER;
     }
-    result.resize(result.size() - outLeft);
-    output = std::move(result);
-    return true;
+    constexpr unsigned char LEAD_BITS[5] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    char32_t character = lead & LEAD_BITS[length];
+    for (std::size_t next = 1; next < length; ++next) {
+        const auto byte = static_cast<unsigned char>(utf8[at + next]);
+        if ((byte & 0xC0) != 0x80) {
+            at = utf8.size();
+            return NO_CHARACTER;
+        }
+        character = character << 6 | (byte & 0x3F);
+    }
+    at += length;
+    constexpr char32_t SHORTEST[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (character < SHORTEST[length] || character > 0x10FFFF ||
+        (character >= 0xD800 && character <= 0xDFFF)) {
+        return NO_CHARACTER;
+    }
+    return character;
 }
 
 Glyph glyphFrom(const std::string& utf8) {
@@ -78,10 +99,13 @@ Glyph glyphFrom(const std::string& utf8) {
 struct CodePage {
     std::array<Glyph, 256> glyphs{};
     std::map<std::string, unsigned char, std::less<>> bytes;
+    std::map<char32_t, unsigned char> bytesOfCharacters;
 
     CodePage() {
         for (int byte = 0; byte < 256; ++byte) {
-            glyphs[static_cast<std::size_t>(byte)] = glyphFrom(characterOf(byte));
+            glyphs[static_cast<std::size_t>(byte)] = glyphFrom(glyphOfByte(byte));
+            bytesOfCharacters[characterOfByte(static_cast<unsigned char>(byte))] =
+                static_cast<unsigned char>(byte);
         }
         // The bytes below 128 first, so that where a glyph and a code page character agree the
         // character's byte wins. 0 shows as a blank and the newline as itself: neither comes back.
@@ -97,20 +121,15 @@ struct CodePage {
         }
     }
 
-    static std::string characterOf(int byte) {
+    static std::string glyphOfByte(int byte) {
         if (byte < 32) {
             return CONTROL_GLYPHS[byte];
         }
         if (byte == 127) {
             return DELETE_GLYPH;
         }
-        if (byte < 128) {
-            return std::string(1, static_cast<char>(byte));
-        }
         std::string utf8;
-        if (!convert("UTF-8", "CP852", std::string(1, static_cast<char>(byte)), utf8)) {
-            return MISSING_GLYPH;
-        }
+        appendUtf8(characterOfByte(static_cast<unsigned char>(byte)), utf8);
         return utf8;
     }
 };
@@ -120,63 +139,12 @@ const CodePage& codePage() {
     return *table;
 }
 
-const iconv_t NO_CONVERTER = reinterpret_cast<iconv_t>(-1);
+}  // namespace
 
-// The terminal's character set, when it is not UTF-8.
-struct TerminalCharacterSet {
-    bool utf8 = true;
-    std::array<Glyph, 256> glyphs{};
-    // From the terminal's set to UTF-8, for typed characters.
-    iconv_t fromTerminal = NO_CONVERTER;
-};
-
-TerminalCharacterSet& terminalSet() {
-    static TerminalCharacterSet* set = new TerminalCharacterSet;
-    return *set;
+const Glyph& codePageGlyph(unsigned char byte) {
+    return codePage().glyphs[byte];
 }
 
-bool namesUtf8(const std::string& name) {
-    return strcasecmp(name.c_str(), "UTF-8") == 0 || strcasecmp(name.c_str(), "UTF8") == 0;
-}
-
-const char* lookAlikeOf(const std::string& utf8) {
-    for (const LookAlike& lookAlike : LOOK_ALIKES) {
-        if (utf8 == lookAlike.glyph) {
-            return &lookAlike.ascii;
-        }
-    }
-    return nullptr;
-}
-
-// Whether `bytes` has a byte that a terminal could take for a control of its own.
-bool hasControlByte(const std::string& bytes) {
-    for (const char byte : bytes) {
-        if ((byte >= 0 && byte < ' ') || byte == 0x7F) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// `utf8` in the character set `name`, else its look-alike, else the one printable ASCII byte that
-// iconv transliterates it to, else MISSING_GLYPH.
-Glyph glyphIn(const std::string& name, const std::string& utf8) {
-    std::string converted;
-    if (convert(name.c_str(), "UTF-8", utf8, converted) && !converted.empty() &&
-        converted.size() <= sizeof Glyph::bytes && !hasControlByte(converted)) {
-        return glyphFrom(converted);
-    }
-    if (const char* lookAlike = lookAlikeOf(utf8)) {
-        return glyphFrom(std::string(1, *lookAlike));
-    }
-    if (convert((name + "//TRANSLIT").c_str(), "UTF-8", utf8, converted) && converted.size() == 1 &&
-        converted[0] > ' ' && converted[0] < 0x7F && converted[0] != '?') {
-        return glyphFrom(converted);
-    }
-    return glyphFrom(MISSING_GLYPH);
-}
-
-// A UTF-8 character: `lead`'s length, with every byte after it a continuation byte.
 TypedCharacter utf8CharacterAt(std::string_view bytes) {
     const std::size_t length = utf8Length(static_cast<unsigned char>(bytes[0]));
     if (length == 0) {
@@ -192,83 +160,6 @@ TypedCharacter utf8CharacterAt(std::string_view bytes) {
         return {0, -1};
     }
     return {length, byteOfCharacter(bytes.substr(0, length))};
-}
-
-// No character set that a locale can name takes more than four bytes for a character.
-constexpr std::size_t LONGEST_CHARACTER = 4;
-
-// A character of another set: the shortest front of `bytes` that iconv takes as a whole one.
-TypedCharacter otherCharacterAt(iconv_t converter, std::string_view bytes) {
-    for (std::size_t length = 1; length <= LONGEST_CHARACTER; ++length) {
-        if (length > bytes.size()) {
-            return {0, -1};
-        }
-        iconv(converter, nullptr, nullptr, nullptr, nullptr);
-        char* in = const_cast<char*>(bytes.data());
-        std::size_t inLeft = length;
-        char utf8[16];
-        char* out = utf8;
-        std::size_t outLeft = sizeof utf8;
-        if (iconv(converter, &in, &inLeft, &out, &outLeft) != static_cast<std::size_t>(-1)) {
-            const auto made = static_cast<std::size_t>(out - utf8);
-            return {length, byteOfCharacter(std::string_view(utf8, made))};
-        }
-        if (errno != EINVAL) {
-            break;  // no character starts with these bytes
-        }
-    }
-    return {1, -1};
-}
-
-}  // namespace
-
-std::string localeCharacterSet() {
-    const char* locale = setlocale(LC_CTYPE, "");
-    std::string set = "UTF-8";
-    if (locale != nullptr && std::strcmp(locale, "C") != 0 && std::strcmp(locale, "POSIX") != 0 &&
-        *nl_langinfo(CODESET) != '\0') {
-        set = nl_langinfo(CODESET);
-    }
-    setlocale(LC_CTYPE, "C");
-    return set;
-}
-
-bool useTerminalCharacterSet(const std::string& name) {
-    TerminalCharacterSet& set = terminalSet();
-    if (namesUtf8(name)) {
-        set.utf8 = true;
-        return true;
-    }
-    const iconv_t toTerminal = iconv_open(name.c_str(), "UTF-8");
-    if (toTerminal == NO_CONVERTER) {
-        return false;
-    }
-    iconv_close(toTerminal);
-    const iconv_t fromTerminal = iconv_open("UTF-8", name.c_str());
-    if (fromTerminal == NO_CONVERTER) {
-        return false;
-    }
-    if (set.fromTerminal != NO_CONVERTER) {
-        iconv_close(set.fromTerminal);
-    }
-    set.fromTerminal = fromTerminal;
-    const CodePage& page = codePage();
-    for (std::size_t byte = 0; byte < 256; ++byte) {
-        const Glyph& glyph = page.glyphs[byte];
-        set.glyphs[byte] = glyphIn(name, std::string(glyph.bytes, glyph.length));
-    }
-    set.utf8 = false;
-    return true;
-}
-
-const Glyph& glyphOf(unsigned char byte) {
-    const TerminalCharacterSet& set = terminalSet();
-    return set.utf8 ? codePage().glyphs[byte] : set.glyphs[byte];
-}
-
-TypedCharacter typedCharacterAt(std::string_view bytes) {
-    const TerminalCharacterSet& set = terminalSet();
-    return set.utf8 ? utf8CharacterAt(bytes) : otherCharacterAt(set.fromTerminal, bytes);
 }
 
 std::string textAsShown(std::string_view text) {
@@ -303,9 +194,24 @@ std::size_t utf8Length(unsigned char lead) {
 }
 
 bool convertNameToUtf8(const std::string& name, std::string& converted) {
-    return convert("UTF-8", "CP852", name, converted);
+    std::string utf8;
+    for (const char byte : name) {
+        appendUtf8(characterOfByte(static_cast<unsigned char>(byte)), utf8);
+    }
+    converted = std::move(utf8);
+    return true;
 }
 
 bool convertNameFromUtf8(const std::string& name, std::string& converted) {
-    return convert("CP852", "UTF-8", name, converted);
+    const auto& bytesOf = codePage().bytesOfCharacters;
+    std::string bytes;
+    for (std::size_t at = 0; at < name.size();) {
+        const auto found = bytesOf.find(nextUtf8Character(name, at));
+        if (found == bytesOf.end()) {
+            return false;
+        }
+        bytes += static_cast<char>(found->second);
+    }
+    converted = std::move(bytes);
+    return true;
 }

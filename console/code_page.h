@@ -1,8 +1,8 @@
 // Code page 852 on the terminal: the character that each byte shows as, the byte that a typed
 // character stands for, and names converted for the file system.
 //
-// Bytes 128 to 255 are glibc's CP852, read through iconv once. iconv gives the control bytes as
-// controls, so for them the console's own glyphs are used (0x01 as U+263A, 0x1B as U+2190, 0x7F
+// Bytes 128 to 255 are CP852 as glibc and Windows have it, from a table of their own. For the
+// control bytes the console's own glyphs are used (0x01 as U+263A, 0x1B as U+2190, 0x7F
 // as U+2302, ...); 0 shows as a blank.
 //
 // The terminal speaks UTF-8 unless useTerminalCharacterSet names another character set. Glyphs
@@ -30,6 +30,9 @@ struct Glyph {
     char bytes[4];
 };
 
+// The glyph of `byte` in UTF-8, whatever the terminal's character set.
+const Glyph& codePageGlyph(unsigned char byte);
+
 // What the terminal is sent to show `byte` in one column. The newline's entry (U+25D9) is only
 // its glyph: the screen writer starts a new row for it.
 const Glyph& glyphOf(unsigned char byte);
@@ -41,6 +44,9 @@ struct TypedCharacter {
     // the bytes are no character of the terminal's set.
     int byte;
 };
+
+// The UTF-8 character at the front of `bytes`, which starts with a byte from 0x80 on.
+TypedCharacter utf8CharacterAt(std::string_view bytes);
 
 // The character at the front of what the terminal sent, which starts with a byte from 0x80 on.
 TypedCharacter typedCharacterAt(std::string_view bytes);
@@ -54,7 +60,7 @@ int byteOfCharacter(std::string_view utf8Character);
 // cannot start one.
 std::size_t utf8Length(unsigned char lead);
 
-// Names as iconv converts them: code page 852 both ways, the bytes below 128 as ASCII.
-// False when the text has a byte or character that the other side lacks.
+// Names between code page 852 and UTF-8, the bytes below 128 as ASCII. False when the UTF-8 is
+// not well formed or has a character that the code page lacks; every name has a UTF-8 form.
 bool convertNameToUtf8(const std::string& name, std::string& converted);
 bool convertNameFromUtf8(const std::string& name, std::string& converted);
