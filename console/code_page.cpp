@@ -6,6 +6,7 @@
 #include <map>
 
 #include "console/console.h"
+#include "console/text_characters.h"
 
 namespace {
 
@@ -148,18 +149,18 @@ const Glyph& codePageGlyph(unsigned char byte) {
 TypedCharacter utf8CharacterAt(std::string_view bytes) {
     const std::size_t length = utf8Length(static_cast<unsigned char>(bytes[0]));
     if (length == 0) {
-        return {1, -1};
+        return {1, {}};
     }
     for (std::size_t at = 1; at < length && at < bytes.size(); ++at) {
         const auto byte = static_cast<unsigned char>(bytes[at]);
         if (byte < 0x80 || byte > 0xBF) {
-            return {at, -1};  // the byte that cut it short starts what comes next
+            return {at, {}};  // the byte that cut it short starts what comes next
         }
     }
     if (bytes.size() < length) {
-        return {0, -1};
+        return {0, {}};
     }
-    return {length, byteOfCharacter(bytes.substr(0, length))};
+    return {length, documentBytesOf(bytes.substr(0, length))};
 }
 
 std::string textAsShown(std::string_view text) {

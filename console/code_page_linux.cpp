@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "console/code_page.h"
+#include "console/text_characters.h"
 
 namespace {
 
@@ -127,7 +128,7 @@ constexpr std::size_t LONGEST_CHARACTER = 4;
 TypedCharacter otherCharacterAt(iconv_t converter, std::string_view bytes) {
     for (std::size_t length = 1; length <= LONGEST_CHARACTER; ++length) {
         if (length > bytes.size()) {
-            return {0, -1};
+            return {0, {}};
         }
         iconv(converter, nullptr, nullptr, nullptr, nullptr);
         char* in = const_cast<char*>(bytes.data());
@@ -137,13 +138,13 @@ TypedCharacter otherCharacterAt(iconv_t converter, std::string_view bytes) {
         std::size_t outLeft = sizeof utf8;
         if (iconv(converter, &in, &inLeft, &out, &outLeft) != static_cast<std::size_t>(-1)) {
             const auto made = static_cast<std::size_t>(out - utf8);
-            return {length, byteOfCharacter(std::string_view(utf8, made))};
+            return {length, documentBytesOf(std::string_view(utf8, made))};
         }
         if (errno != EINVAL) {
             break;  // no character starts with these bytes
         }
     }
-    return {1, -1};
+    return {1, {}};
 }
 
 }  // namespace

@@ -25,6 +25,13 @@ constexpr int KEY_DELETE = 83;
 // The second code of a typed 'Ó', whose code page 852 byte is KEY_EXTENDED itself.
 constexpr int KEY_EXTENDED_SELF = 0xE0;
 
+// The control keys that a console handles itself in an answer that it edits: Ctrl-D ends the
+// answer as it stands, the others act as the signals SIGINT, SIGQUIT and SIGTSTP.
+constexpr int KEY_CTRL_C = 3;
+constexpr int KEY_CTRL_D = 4;
+constexpr int KEY_CTRL_Z = 26;
+constexpr int KEY_CTRL_BACKSLASH = 28;
+
 // What readKey gives once no key can come any more: the input has ended for good, or a signal
 // asked the program to end (see endingSignal).
 constexpr int INPUT_ENDED = -1;

@@ -17,6 +17,10 @@ constexpr std::string_view SHOW_CURSOR = "\x1b[?25h";
 // the terminal's output modes say.
 constexpr std::string_view NEW_ROW = "\r\n";
 
+// The terminal's bell: for a typed character that cannot be taken, so that no refused key is
+// silent.
+constexpr std::string_view BELL = "\a";
+
 // The cursor one row up, in its column, and the erasing of the character under the cursor: for
 // a Backspace in a typed answer.
 constexpr std::string_view CURSOR_UP = "\x1b[A";

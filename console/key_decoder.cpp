@@ -1,5 +1,7 @@
 #include "console/key_decoder.h"
 
+#include <utility>
+
 #include "console/code_page.h"
 #include "console/console_constants.h"
 
@@ -15,15 +17,32 @@ DecodedKey nothingYet() {
 }
 
 DecodedKey oneCode(std::size_t used, int code) {
-    return DecodedKey{used, 1, {code, 0}};
+    DecodedKey key;
+    key.used = used;
+    key.count = 1;
+    key.codes[0] = code;
+    return key;
 }
 
 DecodedKey twoCodes(std::size_t used, int second) {
-    return DecodedKey{used, 2, {KEY_EXTENDED, second}};
+    DecodedKey key = oneCode(used, KEY_EXTENDED);
+    key.count = 2;
+    key.codes[1] = second;
+    return key;
 }
 
-DecodedKey dropped(std::size_t used) {
-    return DecodedKey{used, 0, {0, 0}};
+DecodedKey refused(std::size_t used) {
+    DecodedKey key;
+    key.used = used;
+    key.refused = true;
+    return key;
+}
+
+DecodedKey text(std::size_t used, std::string bytes) {
+    DecodedKey key;
+    key.used = used;
+    key.text = std::move(bytes);
+    return key;
 }
 
 bool isFinalByte(unsigned char byte) {
@@ -149,16 +168,14 @@ DecodedKey decodeEscape(std::string_view bytes, int quietMs) {
 }
 
 DecodedKey decodeCharacter(std::string_view bytes, int quietMs) {
-    const TypedCharacter character = typedCharacterAt(bytes);
+    TypedCharacter character = typedCharacterAt(bytes);
     if (character.length == 0) {
-        return quietMs < ESCAPE_WAIT_MS ? nothingYet() : dropped(bytes.size());
+        return quietMs < ESCAPE_WAIT_MS ? nothingYet() : refused(bytes.size());
     }
-    if (character.byte < 0) {
-        return dropped(character.length);
+    if (character.text.empty()) {
+        return refused(character.length);
     }
-    // 'O' with an acute accent is KEY_EXTENDED's own byte: a pair that no real key gives.
-    return character.byte == KEY_EXTENDED ? twoCodes(character.length, KEY_EXTENDED_SELF)
-                                          : oneCode(character.length, character.byte);
+    return text(character.length, std::move(character.text));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Turns the bytes that the terminal sends for keystrokes into the console's key codes; characters
-// are read in the terminal's character set (code_page.h).
+// Turns the bytes that the terminal sends for keystrokes into the console's key codes, and the
+// characters beyond ASCII, read in the terminal's character set (code_page.h), into text.
 //
 // Pure: it is given the bytes that have come and how long no further byte has come, and does no
 // I/O, so that a thin reader around poll and read can drive it and a table can test it. Its only
@@ -18,9 +18,15 @@ constexpr int KEY_OTHER = 0;
 struct DecodedKey {
     // Bytes taken from the front of the input; 0 when the key is not complete yet.
     std::size_t used = 0;
-    // 0 when the bytes stand for nothing (a character that the code page lacks), else 1 or 2.
+    // The key's codes, 1 or 2; 0 when the bytes are no key: a character, or nothing.
     int count = 0;
     int codes[2] = {0, 0};
+    // A character other than ASCII, which arrives as text and never acts as a key: the bytes that
+    // it becomes in the text (text_characters.h).
+    std::string text;
+    // Bytes sent for something that cannot be taken: a character that the text cannot keep or
+    // has no equivalent for, or bytes that are no character. The console rings the bell.
+    bool refused = false;
 };
 
 // The key at the front of `bytes`, `quietMs` after the last of them arrived. An Escape, or the

@@ -15,6 +15,7 @@
 #include "console/key_decoder.h"
 #include "console/terminal_modes.h"
 #include "console/terminal_output.h"
+#include "console/text_characters.h"
 #include "console/words.h"
 
 namespace {
@@ -34,8 +35,9 @@ struct TerminalInput {
     // them.
     std::string keyBytes;
     Clock::time_point lastKeyByte;
-    // The second code of a two-code key, -1 when none waits.
-    int secondCode = -1;
+    // Codes decoded and not yet given, each a byte: the second code of a two-code key, or the rest
+    // of what a typed character became.
+    std::string queuedCodes;
     // Answer lines not yet taken by a word, or what was read from standard input and not yet
     // taken by a word (or, with no terminal, by a key).
     std::string wordBytes;
@@ -231,6 +233,28 @@ bool nextTerminalKey(TerminalInput& state, DecodedKey& key) {
     }
 }
 
+// Gives the codes of a typed character's text in turn. 'O' with an acute accent is KEY_EXTENDED's
+// own byte, which is given as the pair KEY_EXTENDED, KEY_EXTENDED_SELF that no real key gives.
+void queueText(TerminalInput& state, std::string_view text) {
+    for (const char byte : text) {
+        state.queuedCodes.push_back(byte);
+        if (static_cast<unsigned char>(byte) == KEY_EXTENDED) {
+            state.queuedCodes.push_back(static_cast<char>(KEY_EXTENDED_SELF));
+        }
+    }
+}
+
+int takeQueuedCode(TerminalInput& state) {
+    const auto code = static_cast<unsigned char>(state.queuedCodes.front());
+    state.queuedCodes.erase(0, 1);
+    return code;
+}
+
+// A key, or text that cannot act as one.
+bool givesKey(const DecodedKey& key) {
+    return key.count > 0 || (!key.text.empty() && !actsAsKey(key.text, TypedInto::KEYS));
+}
+
 int keyFromTerminal(TerminalInput& state) {
     showTerminalCursor(false);
     for (;;) {
@@ -238,21 +262,22 @@ int keyFromTerminal(TerminalInput& state) {
         if (!nextTerminalKey(state, key)) {
             return endInput(state);
         }
-        if (key.count == 2) {
-            state.secondCode = key.codes[1];
-        }
         if (key.count > 0) {
+            if (key.count == 2) {
+                state.queuedCodes.push_back(static_cast<char>(key.codes[1]));
+            }
             return key.codes[0];
+        }
+        if (givesKey(key)) {
+            queueText(state, key.text);
+            return takeQueuedCode(state);
+        }
+        // A character that the text cannot keep, or whose byte would act as a key here.
+        if (key.refused || !key.text.empty()) {
+            ringBell();
         }
     }
 }
-
-// The keys that edit an answer typed on the terminal, which the terminal does not handle itself
-// in key mode.
-constexpr int CTRL_C = 3;
-constexpr int CTRL_D = 4;
-constexpr int CTRL_Z = 26;
-constexpr int CTRL_BACKSLASH = 28;
 
 // Never into a file that the screens go to.
 void echo(std::string_view bytes) {
@@ -280,8 +305,14 @@ bool readTerminalLine(TerminalInput& state) {
             state.ended = true;
             return false;
         }
-        if (key.count == 2 && key.codes[1] == KEY_EXTENDED_SELF) {
-            key = DecodedKey{key.used, 1, {KEY_EXTENDED, 0}};
+        if (key.refused || actsAsKey(key.text, TypedInto::ANSWER)) {
+            ringBell();
+            continue;
+        }
+        if (!key.text.empty()) {
+            line.append(key.text);
+            echo(key.text);
+            continue;
         }
         if (key.count != 1) {
             continue;
@@ -292,12 +323,14 @@ bool readTerminalLine(TerminalInput& state) {
             takeLine(state, line + '\n', false);
             return true;
         }
-        if (code == CTRL_D) {
+        if (code == KEY_CTRL_D) {
             takeLine(state, line, true);
             return true;
         }
-        if (code == CTRL_C || code == CTRL_BACKSLASH || code == CTRL_Z) {
-            const int signal = code == CTRL_C ? SIGINT : code == CTRL_BACKSLASH ? SIGQUIT : SIGTSTP;
+        if (code == KEY_CTRL_C || code == KEY_CTRL_BACKSLASH || code == KEY_CTRL_Z) {
+            const int signal = code == KEY_CTRL_C           ? SIGINT
+                               : code == KEY_CTRL_BACKSLASH ? SIGQUIT
+                                                            : SIGTSTP;
             if (actOnSignalKey(signal)) {
                 return false;
             }
@@ -366,10 +399,8 @@ void closeTerminalInput() {
 
 int readTerminalKey() {
     TerminalInput& state = input();
-    if (state.secondCode >= 0) {
-        const int code = state.secondCode;
-        state.secondCode = -1;
-        return code;
+    if (!state.queuedCodes.empty()) {
+        return takeQueuedCode(state);
     }
     if (terminalInputEnded()) {
         return INPUT_ENDED;
@@ -379,7 +410,7 @@ int readTerminalKey() {
 
 bool terminalKeyWaiting() {
     TerminalInput& state = input();
-    if (state.secondCode >= 0) {
+    if (!state.queuedCodes.empty()) {
         return true;
     }
     if (!state.keysFromTerminal || terminalInputEnded()) {
@@ -393,7 +424,7 @@ bool terminalKeyWaiting() {
         }
         key = decodeKey(state.keyBytes, 0);
     }
-    return key.used > 0 && key.count > 0;
+    return key.used > 0 && givesKey(key);
 }
 
 bool readTerminalWord(std::string& word) {

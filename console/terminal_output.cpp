@@ -48,6 +48,7 @@ struct ScreenOutput {
     std::string sending;
     bool cursorShown = true;
     bool cursorWanted = true;
+    bool bellWanted = false;
     std::streambuf* savedCout = nullptr;
 };
 
@@ -186,6 +187,13 @@ void sendCursor(ScreenOutput& screen) {
     }
 }
 
+void sendBell(ScreenOutput& screen) {
+    if (screen.bellWanted) {
+        screen.sending.append(BELL);
+        screen.bellWanted = false;
+    }
+}
+
 void send(ScreenOutput& screen) {
     writeFully(screen, screen.sending);
     screen.sending.clear();
@@ -211,6 +219,7 @@ void openScreenOutput(int fd, bool terminal) {
     }
     screen.cursorShown = true;
     screen.cursorWanted = true;
+    screen.bellWanted = false;
     if (screen.savedCout == nullptr) {
         screen.savedCout = std::cout.rdbuf(&stream());
     }
@@ -272,6 +281,7 @@ void putScreenOnTerminal() {
     }
     screen.sent = screen.shown.size;
     sendCursor(screen);
+    sendBell(screen);
     send(screen);
 }
 
@@ -314,6 +324,11 @@ void eraseTypedByte() {
     --screen.writer.column;
     appendColumnMove(screen.writer.column, screen.sending);
     screen.sending.append(ERASE_CHARACTER);
+}
+
+void ringBell() {
+    ScreenOutput& screen = output();
+    screen.bellWanted = screen.terminal;
 }
 
 bool screenOutputFailed() {

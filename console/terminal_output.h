@@ -31,6 +31,9 @@ void drawScreenAgain();
 void echoTypedBytes(std::string_view bytes);
 // Takes the last byte shown by echoTypedBytes off the screen again, for a Backspace.
 void eraseTypedByte();
+// Rings the terminal's bell with the next write, once however often it is asked for meanwhile. A
+// screen that is no terminal gets nothing.
+void ringBell();
 // Whether the screen can take nothing any more (a closed pipe, a hung-up terminal): whoever
 // types on cannot see what happens.
 bool screenOutputFailed();

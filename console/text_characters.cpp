@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include "console/code_page.h"
+#include "console/console_constants.h"
 
 namespace {
 
@@ -53,6 +54,23 @@ std::string keptInADocument(std::string bytes) {
     return bytes;
 }
 
+constexpr unsigned char KEYS[] = {KEY_ESCAPE, KEY_BACKSPACE, KEY_ENTER};
+constexpr unsigned char ANSWER_KEYS[] = {
+    KEY_ENTER, '\n', KEY_BACKSPACE, KEY_CTRL_C, KEY_CTRL_D, KEY_CTRL_Z, KEY_CTRL_BACKSLASH,
+};
+
+template <std::size_t COUNT>
+bool holdsOneOf(std::string_view text, const unsigned char (&keys)[COUNT]) {
+    for (const char byte : text) {
+        for (const unsigned char key : keys) {
+            if (static_cast<unsigned char>(byte) == key) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 std::string documentBytesOf(std::string_view utf8Character) {
@@ -67,4 +85,8 @@ std::string documentBytesOf(std::string_view utf8Character) {
         return keptInADocument(std::string(1, static_cast<char>(byte)));
     }
     return keptInADocument(transliterated(utf8Character));
+}
+
+bool actsAsKey(std::string_view text, TypedInto place) {
+    return place == TypedInto::KEYS ? holdsOneOf(text, KEYS) : holdsOneOf(text, ANSWER_KEYS);
 }

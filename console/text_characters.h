@@ -16,3 +16,13 @@
 // The bytes that one whole UTF-8 character becomes in a document; empty when it is refused.
 // A character below 128 is its own byte. Bytes that are no UTF-8 character are refused too.
 std::string documentBytesOf(std::string_view utf8Character);
+
+// Where a typed character arrives: among the keys that readKey gives, or in an answer that the
+// console edits itself.
+enum class TypedInto { KEYS, ANSWER };
+
+// Whether `text`, what one typed character becomes, holds a byte that is a key where it arrives:
+// Escape, Backspace or Enter among keys; in an answer Enter, the newline, Backspace, Ctrl-C,
+// Ctrl-D, Ctrl-\ and Ctrl-Z. The console refuses such a character, with the bell: a character that
+// arrives as text never acts as a key. Anywhere else its byte is text, as it is typed with Ctrl.
+bool actsAsKey(std::string_view text, TypedInto place);

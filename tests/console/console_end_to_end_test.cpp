@@ -163,12 +163,78 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"ControlKeysWithoutSignals", "\x03\x1a\x13\x11", "[3][26][19][17]"},
         KeyCase{"LiteralNextIsAByte", "\x16", "[22]"}, KeyCase{"PolishLetter", "\u0105", "[165]"},
         KeyCase{"CapitalOAcute", "\u00d3", "[224][224]"},
-        KeyCase{"CharacterNotInTheCodePage",
+        KeyCase{"CharacterNotInTheCodePageIsTransliterated",
                 "\u20ac"
                 "a",
-                "[97]"},
+                "[69][85][82][97]"},
         KeyCase{"Paste", "abc", "[97][98][99]"}, KeyCase{"AltAndAKey", "\x1bx", "[27][120]"}),
     CaseName());
+
+std::size_t bellsIn(const std::string& output) {
+    return static_cast<std::size_t>(std::count(output.begin(), output.end(), '\a'));
+}
+
+struct TextCase : NamedCase {
+    std::string typed;  // ends with 'z', whose code shows that everything before it was read
+    std::string shown;
+    bool rings;
+};
+
+class TypedTextTest : public ::testing::TestWithParam<TextCase> {};
+
+// What arrives as a character is text and never a key: one whose byte is a key (Escape, Backspace,
+// Enter) is refused as one that the text cannot keep or that has no equivalent, with the bell.
+TEST_P(TypedTextTest, IsTextOrRefusedWithTheBell) {
+    TerminalSession session(driver({"print:ready", "line", "keys:64"}));
+    ASSERT_TRUE(session.waitForText("ready"));
+    session.send(GetParam().typed);
+    ASSERT_TRUE(session.waitForText(GetParam().shown + "[122]")) << session.screenText();
+    ASSERT_TRUE(session.waitForQuiet());
+    EXPECT_EQ(session.row(1), GetParam().shown + "[122]");
+    EXPECT_EQ(bellsIn(session.output()) > 0, GetParam().rings);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Typed, TypedTextTest,
+    ::testing::Values(TextCase{"NoBreakSpaceIsASpace", "a\u00a0bz", "[97][32][98]", false},
+                      TextCase{"ABreveIsRefused", "a\u0103bz", "[97][98]", true},
+                      TextCase{"QuotationMarksDashAndEllipsis", "\u201ea\u201d\u2013\u2026z",
+                               "[44][44][97][34][45][46][46][46]", false},
+                      TextCase{"AnEmojiIsRefused", "a\U0001F600z", "[97]", true},
+                      TextCase{"GlyphsOfKeysAreRefused", "\u2190\u25d8\u266aaz", "[97]", true},
+                      TextCase{"GlyphsOfOtherControlsAreText", "\u263a\u2665\u221fz", "[1][3][28]",
+                               false},
+                      TextCase{"ControlKeysStayKeys", "\x1b[D\x7f\rz", "[224][75][8][13]", false}),
+    CaseName());
+
+// Each refused character typed on its own rings the bell on its own.
+TEST(TypedTextTest, EachRefusedCharacterTypedRingsOnce) {
+    TerminalSession session(driver({"print:ready", "line", "keys:1"}));
+    ASSERT_TRUE(session.waitForText("ready"));
+    ASSERT_TRUE(session.waitForQuiet());
+    const std::string refused[] = {"\U0001F600", "\u0103", "\u2190", "\u4e2d"};
+    for (std::size_t typed = 0; typed < std::size(refused); ++typed) {
+        session.send(refused[typed]);
+        ASSERT_TRUE(session.waitForQuiet());
+        EXPECT_EQ(bellsIn(session.output()), typed + 1) << refused[typed];
+    }
+    session.send("z");
+    ASSERT_TRUE(session.waitForText("[122]")) << session.screenText();
+}
+
+// At a prompt the keys that edit the answer (Enter, Backspace, Ctrl-C, Ctrl-D, Ctrl-\, Ctrl-Z) are
+// refused as glyphs, and the program goes on; Escape's glyph is text there, as Ctrl-[ is.
+TEST(TypedTextTest, GlyphsOfTheKeysOfAnAnswerAreRefusedAtAPrompt) {
+    TerminalSession session(driver({"print:? ", "words:2", "keys:1"}));
+    ASSERT_TRUE(session.waitForText("?"));
+    ASSERT_TRUE(session.waitForQuiet());
+    session.send("x\u2665\u2666\u221f\u2192\u25d8\u266a\u25d9y\u2190\u00a0\u2026\u0103\r");
+    ASSERT_TRUE(session.waitForText("w:2e2e2e")) << session.screenText();
+    EXPECT_NE(session.screenText().find("w:78791b"), std::string::npos) << session.screenText();
+    EXPECT_GT(bellsIn(session.output()), 0u);
+    session.send("k");
+    ASSERT_TRUE(session.waitForText("[107]")) << session.screenText();
+}
 
 TEST(KeysTest, ALoneEscapeIsEscapeAfterItsWait) {
     TerminalSession session(driver({"print:ready", "keys:1", "print:next", "keys:1"}));

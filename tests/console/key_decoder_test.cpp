@@ -17,6 +17,14 @@ struct Decoded {
     std::string waiting;
 };
 
+// In the codes: a byte of typed text, which never acts as a key, and bytes that were refused.
+constexpr int TEXT = 0x100;
+constexpr int REFUSED = -1;
+
+constexpr int T(int byte) {
+    return TEXT + byte;
+}
+
 Decoded decodeAll(std::string bytes, int quietMs) {
     Decoded decoded;
     for (;;) {
@@ -27,6 +35,12 @@ Decoded decodeAll(std::string bytes, int quietMs) {
         }
         for (int at = 0; at < key.count; ++at) {
             decoded.codes.push_back(key.codes[at]);
+        }
+        for (const char byte : key.text) {
+            decoded.codes.push_back(T(static_cast<unsigned char>(byte)));
+        }
+        if (key.refused) {
+            decoded.codes.push_back(REFUSED);
         }
         bytes.erase(0, key.used);
     }
@@ -138,17 +152,34 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"BackspaceEitherWay", "\x7f\b", 0, {KEY_BACKSPACE, KEY_BACKSPACE}, ""},
         KeyCase{"EnterAndControls", "\r\x03\x1a\x13\x11\x16\n", 0, {13, 3, 26, 19, 17, 22, 10}, ""},
         KeyCase{"APaste", "ab c", 0, {'a', 'b', ' ', 'c'}, ""},
-        KeyCase{"PolishLetters", "\u0105\u017c\u0142\u0104", 0, {0xA5, 0xBE, 0x88, 0xA4}, ""},
-        KeyCase{"CapitalOAcuteIsTheExtendedPair", "\u00d3", 0, {E0, KEY_EXTENDED_SELF}, ""},
-        KeyCase{"CharactersTheCodePageLacksAreDropped",
-                "\u20ac"
-                "a\U0001F600",
+        KeyCase{"PolishLettersAreText",
+                "\u0105\u017c\u0142\u0104",
                 0,
-                {'a'},
+                {T(0xA5), T(0xBE), T(0x88), T(0xA4)},
+                ""},
+        KeyCase{"CapitalOAcuteIsText", "\u00d3", 0, {T(0xE0)}, ""},
+        KeyCase{"NoBreakSpaceIsASpace", "a\u00a0b", 0, {'a', T(' '), 'b'}, ""},
+        KeyCase{"ABreveIsRefused", "\u0103", 0, {REFUSED}, ""},
+        KeyCase{"TransliteratedAsText",
+                "\u201e\u2026\u20ac",
+                0,
+                {T(','), T(','), T('.'), T('.'), T('.'), T('E'), T('U'), T('R')},
+                ""},
+        KeyCase{"CharactersWithNoEquivalentAreRefused",
+                "\U0001F600"
+                "a\u4e2d",
+                0,
+                {REFUSED, 'a', REFUSED},
+                ""},
+        KeyCase{"GlyphsOfControlsAreText",
+                "\u2190\u25d8\u266a\u2665\u221f",
+                0,
+                {T(KEY_ESCAPE), T(KEY_BACKSPACE), T(KEY_ENTER), T(3), T(28)},
                 ""},
         KeyCase{"ASplitCharacterWaits", "a\xc4", 0, {'a'}, "\xc4"},
-        KeyCase{"ASplitCharacterAfterTheWaitIsDropped", "\xc4", 50, {}, ""},
-        KeyCase{"BrokenUtf8IsDropped", "\xff\xc4x\x80y", 0, {'x', 'y'}, ""}),
+        KeyCase{"ASplitCharacterAfterTheWaitIsRefused", "\xc4", 50, {REFUSED}, ""},
+        KeyCase{
+            "BrokenUtf8IsRefused", "\xff\xc4x\x80y", 0, {REFUSED, REFUSED, 'x', REFUSED, 'y'}, ""}),
     CaseName());
 
 }  // namespace

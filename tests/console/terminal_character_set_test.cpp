@@ -16,8 +16,8 @@ std::string glyph(int byte) {
     return std::string(shown.bytes, shown.length);
 }
 
-// Every key in `bytes`, a quiet time after the last of them came; what is left undecoded ends
-// the list as -1.
+// Every key in `bytes`, a quiet time after the last of them came, with the bytes of typed text
+// as codes; what is left undecoded ends the list as -1.
 std::vector<int> keysOf(std::string bytes, int quietMs = 0) {
     std::vector<int> codes;
     while (!bytes.empty()) {
@@ -27,6 +27,9 @@ std::vector<int> keysOf(std::string bytes, int quietMs = 0) {
             break;
         }
         codes.insert(codes.end(), key.codes, key.codes + key.count);
+        for (const char byte : key.text) {
+            codes.push_back(static_cast<unsigned char>(byte));
+        }
         bytes.erase(0, key.used);
     }
     return codes;
@@ -61,24 +64,31 @@ TEST_F(TerminalCharacterSetTest, Latin2ShowsEachByteInOneColumnAndLooksAlikeWher
 }
 
 // Every character of Latin-2 is in code page 852, so every one can be typed, and it shows as
-// what was typed.
+// what was typed; but the two that a document stores as a space and a line break: the no-break
+// space (0xA0) is typed as a space, and a-breve (0xE3) is refused.
 TEST_F(TerminalCharacterSetTest, Latin2CharactersTypedComeBackAsTheBytesShownForThem) {
     ASSERT_TRUE(useTerminalCharacterSet("ISO-8859-2"));
     for (int sent = 0xA0; sent < 0x100; ++sent) {
         const TypedCharacter typed = typedCharacterAt(std::string(1, static_cast<char>(sent)));
         EXPECT_EQ(typed.length, 1u) << sent;
-        ASSERT_GE(typed.byte, 0) << sent;
-        EXPECT_EQ(glyph(typed.byte), std::string(1, static_cast<char>(sent))) << sent;
+        if (sent == 0xA0 || sent == 0xE3) {
+            EXPECT_EQ(typed.text, sent == 0xA0 ? " " : "") << sent;
+            continue;
+        }
+        ASSERT_EQ(typed.text.size(), 1u) << sent;
+        EXPECT_EQ(glyph(static_cast<unsigned char>(typed.text[0])),
+                  std::string(1, static_cast<char>(sent)))
+            << sent;
     }
     for (int control = 0x80; control < 0xA0; ++control) {
-        EXPECT_EQ(typedCharacterAt(std::string(1, static_cast<char>(control))).byte, -1);
+        EXPECT_EQ(typedCharacterAt(std::string(1, static_cast<char>(control))).text, "");
     }
 }
 
 TEST_F(TerminalCharacterSetTest, Latin2KeysAndAnswers) {
     ASSERT_TRUE(useTerminalCharacterSet("ISO-8859-2"));
     EXPECT_EQ(keysOf("\xb1\xbf\xb3\xa1"), (std::vector<int>{0xA5, 0xBE, 0x88, 0xA4}));
-    EXPECT_EQ(keysOf("\xd3"), (std::vector<int>{KEY_EXTENDED, KEY_EXTENDED_SELF}));
+    EXPECT_EQ(keysOf("\xd3"), std::vector<int>{KEY_EXTENDED});  // text, given as a pair
     EXPECT_EQ(keysOf("\x1b[D\xea\x85x\x7f"),
               (std::vector<int>{KEY_EXTENDED, KEY_LEFT, 0xA9, 'x', KEY_BACKSPACE}));
 }
@@ -91,7 +101,7 @@ TEST_F(TerminalCharacterSetTest, AMultibyteSetWaitsForAWholeCharacter) {
     EXPECT_EQ(keysOf("\x81\x30\x8c\x32"), std::vector<int>{0xA5});
     EXPECT_EQ(keysOf("a\x81\x30\x8c"), (std::vector<int>{'a', -1}));
     EXPECT_EQ(keysOf("\x81\x30\x8c", ESCAPE_WAIT_MS), std::vector<int>{});
-    // A character that the code page lacks is dropped whole: 丂 is 81 40, and 40 alone is '@'.
+    // A character that the code page lacks is refused whole: 丂 is 81 40, and 40 alone is '@'.
     EXPECT_EQ(keysOf("\x81\x40x"), std::vector<int>{'x'});
     EXPECT_EQ(keysOf("\xff\x1b[C"), (std::vector<int>{KEY_EXTENDED, KEY_RIGHT}));
 }
