@@ -1,6 +1,6 @@
 // The one rule for what a character of text becomes in a document: the code page's own byte, a
 // space for the no-break space, iconv's transliteration for what the code page lacks, and nothing
-// for what has no equivalent or cannot be kept.
+// for what has no equivalent or cannot be kept. The transliterations are those of glibc's iconv.
 #include "console/text_characters.h"
 
 #include <gtest/gtest.h>
