@@ -1,0 +1,340 @@
+#include "console/windows_input.h"
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <deque>
+#include <utility>
+
+#include "console/console_constants.h"
+#include "console/windows_ending.h"
+#include "console/windows_keys.h"
+#include "console/windows_screen.h"
+#include "console/words.h"
+
+namespace {
+
+constexpr DWORD READ_SIZE = 4096;
+constexpr DWORD RECORDS_AT_ONCE = 64;
+
+struct WindowsInput {
+    HANDLE keyInput = nullptr;
+    bool wordsFromKeys = false;
+    // Codes of keys that the console gave and no read has taken yet, typed ahead.
+    std::deque<int> codes;
+    // Answer lines not yet taken by a word, or what was read from standard input and not yet
+    // taken by a word (or, with no console, by a key).
+    std::string wordBytes;
+    // The last line from the console was ended with Ctrl-D or Ctrl-Z: it ends the word in it.
+    bool lineCut = false;
+    // With no console: the last read was a word, whose line end is no key.
+    bool afterWord = false;
+    bool ended = false;
+};
+
+WindowsInput& input() {
+    static WindowsInput* state = new WindowsInput;
+    return *state;
+}
+
+bool endingCame() {
+    return endingNumber() != 0;
+}
+
+void takeRecord(WindowsInput& state, const INPUT_RECORD& record) {
+    if (record.EventType != KEY_EVENT) {
+        return;
+    }
+    const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
+    const ConsoleKeyCodes codes = keyCodesOf(
+        ConsoleKeyEvent{key.bKeyDown != 0, key.wVirtualKeyCode,
+                        static_cast<char16_t>(key.uChar.UnicodeChar), key.dwControlKeyState});
+    if (codes.refused) {
+        ringBell();
+    }
+    // A key held down comes as one event with a count.
+    const int repeats = key.bKeyDown != 0 && key.wRepeatCount > 1 ? key.wRepeatCount : 1;
+    for (int repeat = 0; repeat < repeats; ++repeat) {
+        for (int code = 0; code < codes.count; ++code) {
+            state.codes.push_back(codes.codes[code]);
+        }
+    }
+}
+
+// Takes the events that the console holds, without waiting. False when it can give none again.
+bool takeWaitingEvents(WindowsInput& state) {
+    DWORD waiting = 0;
+    if (GetNumberOfConsoleInputEvents(state.keyInput, &waiting) == 0) {
+        return false;
+    }
+    while (waiting > 0) {
+        INPUT_RECORD records[RECORDS_AT_ONCE];
+        DWORD read = 0;
+        if (ReadConsoleInputW(state.keyInput, records, std::min(waiting, RECORDS_AT_ONCE), &read) ==
+                0 ||
+            read == 0) {
+            return false;
+        }
+        for (DWORD at = 0; at < read; ++at) {
+            takeRecord(state, records[at]);
+        }
+        waiting -= read;
+    }
+    return true;
+}
+
+// Waits until the console has input; false when an ending came or the console failed.
+bool waitForConsole(WindowsInput& state) {
+    HANDLE handles[2] = {state.keyInput, static_cast<HANDLE>(endingEvent())};
+    const DWORD count = handles[1] != nullptr ? 2 : 1;
+    const DWORD waited = WaitForMultipleObjects(count, handles, FALSE, INFINITE);
+    return waited == WAIT_OBJECT_0 && !endingCame();
+}
+
+// The next code of a key from the console. The screen is put on the console first unless a key is
+// there already: the program will then go on at once, and what it draws next replaces this
+// screen before anyone could see it. A screen that cannot be shown any more ends the input.
+bool nextConsoleCode(WindowsInput& state, int& code) {
+    for (;;) {
+        if (endingCame()) {
+            return false;
+        }
+        if (!state.codes.empty()) {
+            code = state.codes.front();
+            state.codes.pop_front();
+            return true;
+        }
+        if (!takeWaitingEvents(state)) {
+            return false;
+        }
+        if (!state.codes.empty()) {
+            continue;
+        }
+        putScreenOnConsole();
+        if (screenFailed() || !waitForConsole(state)) {
+            return false;
+        }
+    }
+}
+
+int endInput(WindowsInput& state) {
+    state.ended = true;
+    return INPUT_ENDED;
+}
+
+// Reads what standard input has into `wordBytes`: false at its end, when it failed, or when an
+// ending cut the read short.
+bool readStandardInput(WindowsInput& state) {
+    putScreenOnConsole();
+    if (screenFailed() || endingCame()) {
+        return false;
+    }
+    char bytes[READ_SIZE];
+    DWORD read = 0;
+    if (ReadFile(GetStdHandle(STD_INPUT_HANDLE), bytes, READ_SIZE, &read, nullptr) == 0 ||
+        read == 0 || endingCame()) {
+        return false;
+    }
+    state.wordBytes.append(bytes, read);
+    return true;
+}
+
+bool haveStandardInput(WindowsInput& state, std::size_t count) {
+    while (state.wordBytes.size() < count) {
+        if (!readStandardInput(state)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The line end (LF, or CR LF) that ended the line of the word just read is no key: a script gives
+// a name on its own line and then the text.
+void skipLineEndAfterWord(WindowsInput& state) {
+    if (!haveStandardInput(state, 1)) {
+        return;
+    }
+    if (state.wordBytes[0] == '\n') {
+        state.wordBytes.erase(0, 1);
+    } else if (state.wordBytes[0] == '\r' && haveStandardInput(state, 2) &&
+               state.wordBytes[1] == '\n') {
+        state.wordBytes.erase(0, 2);
+    }
+}
+
+int keyFromStandardInput(WindowsInput& state) {
+    if (std::exchange(state.afterWord, false)) {
+        skipLineEndAfterWord(state);
+    }
+    if (!haveStandardInput(state, 1)) {
+        return endInput(state);
+    }
+    const auto key = static_cast<unsigned char>(state.wordBytes.front());
+    state.wordBytes.erase(0, 1);
+    return key;
+}
+
+// The keys that edit an answer typed on the console, which its own line input would handle.
+constexpr int CTRL_C = 3;
+constexpr int CTRL_D = 4;
+constexpr int CTRL_Z = 26;
+constexpr std::string_view CTRL_Z_SHOWN = "^Z";
+
+// The answer as typed reaches the console before whatever the program shows next, as the
+// console's own echo would, even when it was typed ahead.
+void takeLine(WindowsInput& state, const std::string& line, bool cut) {
+    state.wordBytes.append(line);
+    state.lineCut = cut;
+    putScreenOnConsole();
+}
+
+// One answer line from the console, edited and echoed here as the console's line input would:
+// Backspace erases, Enter ends the line, Ctrl-D ends it as it stands, and so does Ctrl-Z then
+// Enter; Ctrl-C ends the program, as a console break does. Keys that name no character are
+// dropped. False when no line can come.
+bool readConsoleLine(WindowsInput& state) {
+    std::string line;
+    bool ctrlZ = false;
+    for (;;) {
+        int code = 0;
+        if (!nextConsoleCode(state, code)) {
+            state.ended = true;
+            return false;
+        }
+        if (code == KEY_EXTENDED) {
+            int second = 0;
+            if (!nextConsoleCode(state, second)) {
+                state.ended = true;
+                return false;
+            }
+            if (second != KEY_EXTENDED_SELF) {
+                continue;
+            }
+        }
+        if (code == KEY_ENTER || code == '\n') {
+            echoTypedBytes("\n");
+            takeLine(state, ctrlZ ? line : line + '\n', ctrlZ);
+            return true;
+        }
+        if (code == CTRL_C) {
+            noteEnding(ENDED_BY_INTERRUPT);
+            state.ended = true;
+            return false;
+        }
+        if (code == KEY_BACKSPACE) {
+            if (ctrlZ) {
+                ctrlZ = false;
+                eraseTypedByte();
+                eraseTypedByte();
+            } else if (!line.empty()) {
+                line.pop_back();
+                eraseTypedByte();
+            }
+        } else if (ctrlZ) {
+            continue;  // nothing after Ctrl-Z is part of the answer
+        } else if (code == CTRL_D) {
+            takeLine(state, line, true);
+            return true;
+        } else if (code == CTRL_Z) {
+            ctrlZ = true;
+            echoTypedBytes(CTRL_Z_SHOWN);
+        } else {
+            line.push_back(static_cast<char>(code));
+            echoTypedBytes(line.substr(line.size() - 1));
+        }
+    }
+}
+
+bool wordFromConsole(WindowsInput& state, std::string& word) {
+    for (;;) {
+        if (takeWord(state.wordBytes, state.lineCut, word)) {
+            state.lineCut = false;
+            return true;
+        }
+        if (state.lineCut) {
+            state.lineCut = false;
+            return false;  // Ctrl-D or Ctrl-Z ended this answer with no word in it
+        }
+        if (!readConsoleLine(state)) {
+            return false;
+        }
+    }
+}
+
+bool wordFromStandardInput(WindowsInput& state, std::string& word) {
+    bool atEnd = false;
+    for (;;) {
+        if (takeWord(state.wordBytes, atEnd, word)) {
+            return true;
+        }
+        if (atEnd) {
+            state.ended = true;
+            return false;
+        }
+        atEnd = !readStandardInput(state);
+        if (atEnd && (endingCame() || screenFailed())) {
+            state.ended = true;
+            return false;
+        }
+    }
+}
+
+}  // namespace
+
+void openWindowsInput(void* keyInput, bool wordsFromKeys) {
+    WindowsInput& state = input();
+    state = WindowsInput{};
+    state.keyInput = static_cast<HANDLE>(keyInput);
+    state.wordsFromKeys = keyInput != nullptr && wordsFromKeys;
+}
+
+void closeWindowsInput() {
+    input() = WindowsInput{};
+}
+
+int readWindowsKey() {
+    WindowsInput& state = input();
+    if (windowsInputEnded()) {
+        return INPUT_ENDED;
+    }
+    if (state.keyInput == nullptr) {
+        return keyFromStandardInput(state);
+    }
+    showConsoleCursor(false);
+    int code = 0;
+    return nextConsoleCode(state, code) ? code : endInput(state);
+}
+
+bool windowsKeyWaiting() {
+    WindowsInput& state = input();
+    if (state.keyInput == nullptr || windowsInputEnded()) {
+        return false;
+    }
+    // What the console holds is taken now, as the next readWindowsKey would take it.
+    if (state.codes.empty() && !takeWaitingEvents(state)) {
+        return false;
+    }
+    return !state.codes.empty();
+}
+
+bool readWindowsWord(std::string& word) {
+    WindowsInput& state = input();
+    if (windowsInputEnded()) {
+        return false;
+    }
+    showConsoleCursor(true);
+    std::string taken;
+    const bool found =
+        state.wordsFromKeys ? wordFromConsole(state, taken) : wordFromStandardInput(state, taken);
+    if (found) {
+        word = std::move(taken);
+    }
+    state.afterWord = found && state.keyInput == nullptr;
+    return found;
+}
+
+bool windowsInputEnded() {
+    return input().ended || endingCame() || screenFailed();
+}

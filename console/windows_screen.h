@@ -1,0 +1,33 @@
+// std::cout on the Windows console: what the program writes is held back, as its own bytes, and
+// put on the console when the program waits, each byte as its code page 852 glyph in UTF-16
+// (WriteConsoleW), so that no byte of a text can act on the console whatever code page it was
+// left in. A screen that follows a clear is drawn in full through the console API: the console's
+// buffer emptied, then the screen's rows from the top. When standard output is no console (a
+// file, a pipe), bytes pass as the program writes them, a clear as a form feed.
+#pragma once
+
+#include <string_view>
+
+// Gives std::cout a buffer of ours that writes to `output` (a HANDLE); `console` says whether it
+// is a console screen buffer.
+void openWindowsScreen(void* output, bool console);
+// Puts everything held back on the screen, ends a row that it began, shows the cursor and gives
+// std::cout back.
+void closeWindowsScreen();
+bool screenIsConsole();
+
+// Begins a new screen, which replaces the shown one and the console's whole buffer; what is held
+// back and not yet written is dropped, since it would be cleared at once.
+void clearWindowsScreen();
+// Whether the console's cursor is to show; it changes with the next write.
+void showConsoleCursor(bool shown);
+// Writes everything held back, with the cursor as asked, before a wait.
+void putScreenOnConsole();
+
+// Shows typed code page 852 bytes, and takes the last of them off again for a Backspace.
+void echoTypedBytes(std::string_view bytes);
+void eraseTypedByte();
+// Tells the user that a typed character was refused.
+void ringBell();
+// Whether the screen can take nothing any more (a closed pipe, a console gone).
+bool screenFailed();
