@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "console/console_constants.h"
+#include "console/text_characters.h"
 #include "console/windows_ending.h"
 #include "console/windows_keys.h"
 #include "console/windows_screen.h"
@@ -22,8 +23,11 @@ constexpr DWORD RECORDS_AT_ONCE = 64;
 struct WindowsInput {
     HANDLE keyInput = nullptr;
     bool wordsFromKeys = false;
-    // Codes of keys that the console gave and no read has taken yet, typed ahead.
-    std::deque<int> codes;
+    // Keys that the console gave and no read has taken yet, typed ahead.
+    std::deque<ConsoleKeyCodes> keys;
+    // Codes taken from a key and not yet given, each a byte: the second code of a two-code key,
+    // or the rest of what a typed character became.
+    std::string queuedCodes;
     // Answer lines not yet taken by a word, or what was read from standard input and not yet
     // taken by a word (or, with no console, by a key).
     std::string wordBytes;
@@ -51,15 +55,13 @@ void takeRecord(WindowsInput& state, const INPUT_RECORD& record) {
     const ConsoleKeyCodes codes = keyCodesOf(
         ConsoleKeyEvent{key.bKeyDown != 0, key.wVirtualKeyCode,
                         static_cast<char16_t>(key.uChar.UnicodeChar), key.dwControlKeyState});
-    if (codes.refused) {
-        ringBell();
+    if (codes.count == 0 && codes.text.empty() && !codes.refused) {
+        return;
     }
     // A key held down comes as one event with a count.
     const int repeats = key.bKeyDown != 0 && key.wRepeatCount > 1 ? key.wRepeatCount : 1;
     for (int repeat = 0; repeat < repeats; ++repeat) {
-        for (int code = 0; code < codes.count; ++code) {
-            state.codes.push_back(codes.codes[code]);
-        }
+        state.keys.push_back(codes);
     }
 }
 
@@ -93,23 +95,23 @@ bool waitForConsole(WindowsInput& state) {
     return waited == WAIT_OBJECT_0 && !endingCame();
 }
 
-// The next code of a key from the console. The screen is put on the console first unless a key is
-// there already: the program will then go on at once, and what it draws next replaces this
-// screen before anyone could see it. A screen that cannot be shown any more ends the input.
-bool nextConsoleCode(WindowsInput& state, int& code) {
+// The next key from the console. The screen is put on the console first unless a key is there
+// already: the program will then go on at once, and what it draws next replaces this screen
+// before anyone could see it. A screen that cannot be shown any more ends the input.
+bool nextConsoleKey(WindowsInput& state, ConsoleKeyCodes& key) {
     for (;;) {
         if (endingCame()) {
             return false;
         }
-        if (!state.codes.empty()) {
-            code = state.codes.front();
-            state.codes.pop_front();
+        if (!state.keys.empty()) {
+            key = std::move(state.keys.front());
+            state.keys.pop_front();
             return true;
         }
         if (!takeWaitingEvents(state)) {
             return false;
         }
-        if (!state.codes.empty()) {
+        if (!state.keys.empty()) {
             continue;
         }
         putScreenOnConsole();
@@ -176,10 +178,52 @@ int keyFromStandardInput(WindowsInput& state) {
     return key;
 }
 
-// The keys that edit an answer typed on the console, which its own line input would handle.
-constexpr int CTRL_C = 3;
-constexpr int CTRL_D = 4;
-constexpr int CTRL_Z = 26;
+// Gives the codes of a typed character's text in turn. 'O' with an acute accent is KEY_EXTENDED's
+// own byte, which is given as the pair KEY_EXTENDED, KEY_EXTENDED_SELF that no real key gives.
+void queueText(WindowsInput& state, std::string_view text) {
+    for (const char byte : text) {
+        state.queuedCodes.push_back(byte);
+        if (static_cast<unsigned char>(byte) == KEY_EXTENDED) {
+            state.queuedCodes.push_back(static_cast<char>(KEY_EXTENDED_SELF));
+        }
+    }
+}
+
+int takeQueuedCode(WindowsInput& state) {
+    const auto code = static_cast<unsigned char>(state.queuedCodes.front());
+    state.queuedCodes.erase(0, 1);
+    return code;
+}
+
+// A key, or text that cannot act as one.
+bool givesKey(const ConsoleKeyCodes& key) {
+    return key.count > 0 || (!key.text.empty() && !actsAsKey(key.text, TypedInto::KEYS));
+}
+
+int keyFromConsole(WindowsInput& state) {
+    showConsoleCursor(false);
+    for (;;) {
+        ConsoleKeyCodes key;
+        if (!nextConsoleKey(state, key)) {
+            return endInput(state);
+        }
+        if (key.count > 0) {
+            if (key.count == 2) {
+                state.queuedCodes.push_back(static_cast<char>(key.codes[1]));
+            }
+            return key.codes[0];
+        }
+        if (givesKey(key)) {
+            queueText(state, key.text);
+            return takeQueuedCode(state);
+        }
+        // A character that the text cannot keep, or whose byte would act as a key here.
+        ringBell();
+    }
+}
+
+// Ctrl-Z ends an answer as Windows' own line input does: what follows it up to Enter is no part
+// of the answer.
 constexpr std::string_view CTRL_Z_SHOWN = "^Z";
 
 // The answer as typed reaches the console before whatever the program shows next, as the
@@ -198,27 +242,32 @@ bool readConsoleLine(WindowsInput& state) {
     std::string line;
     bool ctrlZ = false;
     for (;;) {
-        int code = 0;
-        if (!nextConsoleCode(state, code)) {
+        ConsoleKeyCodes key;
+        if (!nextConsoleKey(state, key)) {
             state.ended = true;
             return false;
         }
-        if (code == KEY_EXTENDED) {
-            int second = 0;
-            if (!nextConsoleCode(state, second)) {
-                state.ended = true;
-                return false;
-            }
-            if (second != KEY_EXTENDED_SELF) {
-                continue;
-            }
+        if (key.refused || actsAsKey(key.text, TypedInto::ANSWER)) {
+            ringBell();
+            continue;
         }
+        if (!key.text.empty()) {
+            if (!ctrlZ) {
+                line.append(key.text);
+                echoTypedBytes(key.text);
+            }
+            continue;
+        }
+        if (key.count != 1) {
+            continue;
+        }
+        const int code = key.codes[0];
         if (code == KEY_ENTER || code == '\n') {
             echoTypedBytes("\n");
             takeLine(state, ctrlZ ? line : line + '\n', ctrlZ);
             return true;
         }
-        if (code == CTRL_C) {
+        if (code == KEY_CTRL_C) {
             noteEnding(ENDED_BY_INTERRUPT);
             state.ended = true;
             return false;
@@ -233,11 +282,11 @@ bool readConsoleLine(WindowsInput& state) {
                 eraseTypedByte();
             }
         } else if (ctrlZ) {
-            continue;  // nothing after Ctrl-Z is part of the answer
-        } else if (code == CTRL_D) {
+            continue;
+        } else if (code == KEY_CTRL_D) {
             takeLine(state, line, true);
             return true;
-        } else if (code == CTRL_Z) {
+        } else if (code == KEY_CTRL_Z) {
             ctrlZ = true;
             echoTypedBytes(CTRL_Z_SHOWN);
         } else {
@@ -299,24 +348,25 @@ int readWindowsKey() {
     if (windowsInputEnded()) {
         return INPUT_ENDED;
     }
-    if (state.keyInput == nullptr) {
-        return keyFromStandardInput(state);
+    if (!state.queuedCodes.empty()) {
+        return takeQueuedCode(state);
     }
-    showConsoleCursor(false);
-    int code = 0;
-    return nextConsoleCode(state, code) ? code : endInput(state);
+    return state.keyInput == nullptr ? keyFromStandardInput(state) : keyFromConsole(state);
 }
 
 bool windowsKeyWaiting() {
     WindowsInput& state = input();
+    if (!state.queuedCodes.empty()) {
+        return true;
+    }
     if (state.keyInput == nullptr || windowsInputEnded()) {
         return false;
     }
     // What the console holds is taken now, as the next readWindowsKey would take it.
-    if (state.codes.empty() && !takeWaitingEvents(state)) {
+    if (state.keys.empty() && !takeWaitingEvents(state)) {
         return false;
     }
-    return !state.codes.empty();
+    return !state.keys.empty() && givesKey(state.keys.front());
 }
 
 bool readWindowsWord(std::string& word) {

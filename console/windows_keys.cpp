@@ -1,9 +1,10 @@
 #include "console/windows_keys.h"
 
 #include <string>
+#include <utility>
 
-#include "console/code_page.h"
 #include "console/console_constants.h"
+#include "console/text_characters.h"
 
 namespace {
 
@@ -64,15 +65,29 @@ ConsoleKeyCodes noKey() {
 }
 
 ConsoleKeyCodes oneCode(int code) {
-    return ConsoleKeyCodes{1, {code, 0}, false};
+    ConsoleKeyCodes key;
+    key.count = 1;
+    key.codes[0] = code;
+    return key;
 }
 
 ConsoleKeyCodes twoCodes(int second) {
-    return ConsoleKeyCodes{2, {KEY_EXTENDED, second}, false};
+    ConsoleKeyCodes key = oneCode(KEY_EXTENDED);
+    key.count = 2;
+    key.codes[1] = second;
+    return key;
 }
 
 ConsoleKeyCodes refusedCharacter() {
-    return ConsoleKeyCodes{0, {0, 0}, true};
+    ConsoleKeyCodes key;
+    key.refused = true;
+    return key;
+}
+
+ConsoleKeyCodes text(std::string bytes) {
+    ConsoleKeyCodes key;
+    key.text = std::move(bytes);
+    return key;
 }
 
 // The digits (or, with Num Lock off, the arrows and the rest) of the numeric keypad that make a
@@ -129,12 +144,8 @@ ConsoleKeyCodes characterKey(char16_t character) {
     if (isSurrogate(character)) {
         return character < 0xDC00 ? refusedCharacter() : noKey();
     }
-    const int byte = byteOfCharacter(utf8Of(character));
-    if (byte < 0) {
-        return refusedCharacter();
-    }
-    // 'O' with an acute accent is KEY_EXTENDED's own byte: a pair that no real key gives.
-    return byte == KEY_EXTENDED ? twoCodes(KEY_EXTENDED_SELF) : oneCode(byte);
+    std::string bytes = documentBytesOf(utf8Of(character));
+    return bytes.empty() ? refusedCharacter() : text(std::move(bytes));
 }
 
 }  // namespace

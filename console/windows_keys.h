@@ -1,6 +1,8 @@
 // Turns one input record of the Windows console into the key codes that readKey gives, as
-// _getch gives them: a character as its code page 852 byte, an arrow or another key of two codes
-// as KEY_EXTENDED and its second code, Escape, Backspace and Enter as 27, 8 and 13.
+// _getch gives them: an arrow or another key of two codes as KEY_EXTENDED and its second code,
+// Escape, Backspace and Enter as 27, 8 and 13, an ASCII character (the controls too) as its byte,
+// and a character beyond ASCII as the text that it becomes in a document, in code page 852
+// (text_characters.h), which arrives as text and never acts as a key.
 //
 // Pure: it is given the fields of a KEY_EVENT_RECORD as plain values and does no I/O, so that a
 // table can test it on any system. The console reader (windows_input.cpp) feeds it every key
@@ -8,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // The fields of a console key event that decide its codes.
 struct ConsoleKeyEvent {
@@ -21,11 +24,13 @@ struct ConsoleKeyEvent {
 };
 
 struct ConsoleKeyCodes {
-    // 0 when the event is no key (a key let go, Shift alone) or a character that code page 852
-    // lacks; else 1 or 2.
+    // The key's codes, 1 or 2; 0 when the event is no key: a character beyond ASCII, or nothing
+    // (a key let go, Shift alone).
     int count = 0;
     int codes[2] = {0, 0};
-    // A character was typed that code page 852 cannot keep: the user is told with a bell.
+    // A character beyond ASCII: the bytes that it becomes in the text.
+    std::string text;
+    // A character that the text cannot keep or has no equivalent for: the console rings the bell.
     bool refused = false;
 };
 
