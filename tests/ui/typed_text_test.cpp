@@ -1,0 +1,86 @@
+// What is typed is what is kept: the real program in a pseudo-terminal of UTF-8, text pasted and
+// typed into the editor, saved, and the document read back from the disk. A character that the
+// document cannot keep, that has no equivalent in code page 852, or whose byte would act as a key
+// is refused with the terminal's bell.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "end_to_end_fixture.h"
+
+namespace {
+
+std::size_t bellsIn(const std::string& output) {
+    return static_cast<std::size_t>(std::count(output.begin(), output.end(), '\a'));
+}
+
+class TypedText : public EndToEnd {
+  protected:
+    std::unique_ptr<TerminalSession> newDocument(const std::string& name) {
+        auto session = start();
+        answer(*session, "Co chcesz zrobic?", "1");
+        answer(*session, "Podaj nazwe pliku:", name);
+        EXPECT_TRUE(session->waitForText(name + ".qzn"));
+        return session;
+    }
+
+    static void saveAndLeave(TerminalSession& session) {
+        session.send(ESC);
+        answer(session, "Witam w MENU pliku", "0");
+        answer(session, "Czy chcesz zapisac? (T/N):", "t");
+        answer(session, "Witaj w Nupo Text 0.2!", "0");
+        expectCleanEnd(session, 0);
+    }
+};
+
+// Before: nothing. Keys: a paste of a no-break space, a-breve, Polish quotation marks, an emoji
+// and the glyph of Escape followed by the answers that would leave without saving; then the same
+// characters typed one at a time. After: the text as iconv transliterates it, saved and read back
+// as it was typed, and a bell for every refused character.
+TEST_F(TypedText, IsKeptAsTypedAndWhatCannotBeKeptRingsTheBell) {
+    {
+        auto session = newDocument("cytat");
+        session->send(
+            "100\u00a0km mam\u0103 \u201ecytat\u201d \u2026\U0001F600\u2190"
+            "0N");
+        ASSERT_TRUE(session->waitForText("100 km mam ,,cytat\" ...0N║")) << session->screenText();
+        ASSERT_TRUE(session->waitForQuiet());
+        EXPECT_GT(bellsIn(session->output()), 0u);
+        EXPECT_EQ(session->row(FIRST_TEXT_ROW), "100 km mam ,,cytat\" ...0N║");
+
+        for (const std::string refused : {"\u0103", "\U0001F600", "\u2190", "\u25d8", "\u266a"}) {
+            const std::size_t before = bellsIn(session->output());
+            session->send(refused);
+            ASSERT_TRUE(session->waitForQuiet());
+            EXPECT_EQ(bellsIn(session->output()), before + 1) << refused;
+        }
+        session->send("\u00a0\u20ac");
+        ASSERT_TRUE(session->waitForText("...0N EUR║")) << session->screenText();
+        saveAndLeave(*session);
+    }
+    const std::string text =
+        "100\xc7km\xc7mam\xc7,,cytat\"\xc7...0N\xc7"
+        "EUR";
+    EXPECT_EQ(readFile("cytat.qzn"), "30 29 " + text + "\xba");
+    auto session = start({"cytat.qzn"});
+    ASSERT_TRUE(session->waitForText("100 km mam ,,cytat\" ...0N EUR║")) << session->screenText();
+    EXPECT_EQ(session->row(FIRST_TEXT_ROW + 1), "");
+    leave(*session);
+}
+
+// Before: nothing. Keys: glyphs of control bytes that are no key in the editor. After: they are
+// text, as the same bytes typed with Ctrl are, and nothing rings.
+TEST_F(TypedText, GlyphsOfBytesThatAreNoKeysAreText) {
+    {
+        auto session = newDocument("znaki");
+        session->send("\u263a\u2665\u2192\x03\x1a");
+        ASSERT_TRUE(session->waitForText("☺♥→♥→║")) << session->screenText();
+        EXPECT_EQ(bellsIn(session->output()), 0u);
+        saveAndLeave(*session);
+    }
+    EXPECT_EQ(readFile("znaki.qzn"), "6 5 \x01\x03\x1a\x03\x1a\xba");
+}
+
+}  // namespace
