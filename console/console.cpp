@@ -63,6 +63,16 @@ void openClosedStandardDescriptors() {
     }
 }
 
+// The terminal that keys come from: the controlling terminal, else standard input where that is
+// a terminal, as under `su -c` and `setsid`, which start a command in a new session without one.
+int openKeyTerminal() {
+    const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0 || isatty(STANDARD_INPUT) == 0) {
+        return fd;
+    }
+    return fcntl(STANDARD_INPUT, F_DUPFD_CLOEXEC, STANDARD_ERROR + 1);
+}
+
 }  // namespace
 
 void openConsole() {
@@ -73,7 +83,7 @@ void openConsole() {
     openClosedStandardDescriptors();
     std::ios::sync_with_stdio(false);
     useTerminalCharacterSet(localeCharacterSet());  // UTF-8 stays where iconv lacks the set
-    console.terminalFd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    console.terminalFd = openKeyTerminal();
     const bool outputIsTerminal = isatty(STANDARD_OUTPUT) != 0;
     if (console.terminalFd >= 0 &&
         !takeTerminalModes(console.terminalFd, outputIsTerminal ? STANDARD_OUTPUT : -1)) {

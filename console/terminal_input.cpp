@@ -1,6 +1,7 @@
 #include "console/terminal_input.h"
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -53,9 +54,20 @@ TerminalInput& input() {
     return *state;
 }
 
-// Whether `fd` is this session's controlling terminal, the one that keys come from.
-bool isControllingTerminal(int fd) {
-    return isatty(fd) != 0 && tcgetsid(fd) == getsid(0);
+// Whether `fd` is the terminal that keys come from, `terminalFd`: the session's controlling
+// terminal, or in a session that has none the terminal on standard input, which `terminalFd` is a
+// copy of.
+bool isKeyTerminal(int fd, int terminalFd) {
+    if (isatty(fd) == 0) {
+        return false;
+    }
+    if (tcgetsid(fd) == getsid(0)) {
+        return true;
+    }
+    struct stat terminal {};
+    struct stat other {};
+    return fstat(terminalFd, &terminal) == 0 && fstat(fd, &other) == 0 &&
+           terminal.st_rdev == other.st_rdev;
 }
 
 // ENDED: no read can give anything any more (an ending signal came, or the screen failed).
@@ -389,7 +401,7 @@ void openTerminalInput(int terminalFd) {
     if (terminalFd >= 0) {
         state.keyFd = terminalFd;
         state.keysFromTerminal = true;
-        state.wordsFromTerminal = isControllingTerminal(STANDARD_INPUT);
+        state.wordsFromTerminal = isKeyTerminal(STANDARD_INPUT, terminalFd);
     }
 }
 
