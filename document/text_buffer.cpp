@@ -86,14 +86,16 @@ bool endRow(std::ostream& stream, std::streambuf& out) {
     return false;
 }
 
-// The mark is one of the cells, so the cells alone tell both the text and the mark's place.
+}  // namespace
+
+// The cells alone do not tell the mark's place: a text may hold the mark's byte too, typed, and
+// the mark moved across it leaves the same cells. So the cursor's index is hashed with them.
 std::uint64_t fingerprintOf(const TextBuffer& buffer) {
     const std::string_view cells(reinterpret_cast<const char*>(buffer.cells.get()),
                                  static_cast<std::size_t>(buffer.size));
-    return hashBytes(cells);
+    const std::uint64_t parts[2] = {hashBytes(cells), static_cast<std::uint64_t>(buffer.cursor)};
+    return hashBytes(std::string_view(reinterpret_cast<const char*>(parts), sizeof parts));
 }
-
-}  // namespace
 
 void noteTextOnDisk(TextBuffer& buffer) {
     buffer.textOnDisk = fingerprintOf(buffer);

@@ -40,6 +40,10 @@ class TextBuffer {
     std::optional<std::uint64_t> textOnDisk;
 };
 
+// A fingerprint of the text with the mark's place: the same for the same document, different for
+// any other as nearly always as two random 64-bit numbers are.
+std::uint64_t fingerprintOf(const TextBuffer& buffer);
+
 // Notes that the buffer's text and mark are what the document's file now holds.
 void noteTextOnDisk(TextBuffer& buffer);
 // Whether the text or the mark's place differs from what was last loaded or saved; true for a

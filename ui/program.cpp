@@ -5,13 +5,15 @@
 #include "console/console.h"
 #include "ui/editor.h"
 #include "ui/program_end.h"
+#include "ui/program_version.h"
 #include "ui/screen_header.h"
 
 namespace {
 
 void showMainMenu() {
     showHeader();
-    std::cout << "Witaj w Nupo Text 0.2! Co chcesz zrobic?\n"
+    std::cout << "Witaj w " << PROGRAM_VERSION
+              << "! Co chcesz zrobic?\n"
                  "    1. Zrobic nowy plik\n"
                  "    2. Otworzyc plik\n"
                  "    0. Wyjsc";

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "console/console.h"
+#include "ui/program_version.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ void showHeader() {
     endLine();
     showRule();
     showRule();
-    std::cout << "                               Nupo Text 0.2";
+    std::cout << "                               " << PROGRAM_VERSION;
     endLine();
 }
 
