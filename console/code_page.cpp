@@ -1,6 +1,7 @@
 #include "console/code_page.h"
 
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -215,4 +216,38 @@ bool convertNameFromUtf8(const std::string& name, std::string& converted) {
     }
     converted = std::move(bytes);
     return true;
+}
+
+bool plainTextFromCodePage(const std::string& set, const std::string& text,
+                           std::string& converted) {
+    std::string utf8;
+    return convertNameToUtf8(text, utf8) && utf8InCharacterSet(set, utf8, converted);
+}
+
+bool plainTextToUtf8(const std::string& set, const std::string& text, std::string& utf8) {
+    if (!namesUtf8(set)) {
+        return utf8FromCharacterSet(set, text, utf8);
+    }
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = utf8Length(static_cast<unsigned char>(text[at]));
+        if (length == 0 || at + length > text.size()) {
+            return false;
+        }
+        for (std::size_t next = at + 1; next < at + length; ++next) {
+            if ((static_cast<unsigned char>(text[next]) & 0xC0) != 0x80) {
+                return false;
+            }
+        }
+        at += length;
+    }
+    utf8 = text;
+    return true;
+}
+
+bool namesUtf8(const std::string& set) {
+    std::string lower;
+    for (const char letter : set) {
+        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+    }
+    return lower == "utf-8" || lower == "utf8";
 }

@@ -64,3 +64,18 @@ std::size_t utf8Length(unsigned char lead);
 // not well formed or has a character that the code page lacks; every name has a UTF-8 form.
 bool convertNameToUtf8(const std::string& name, std::string& converted);
 bool convertNameFromUtf8(const std::string& name, std::string& converted);
+
+// Plain text, for a text file: code page 852 in the character set `set`, every byte as its
+// character and the control bytes as themselves, what `set` lacks as the platform transliterates
+// it; and a text of `set` in UTF-8. False when the platform lacks the set, or `text` holds bytes
+// that are no text of it.
+bool plainTextFromCodePage(const std::string& set, const std::string& text, std::string& converted);
+bool plainTextToUtf8(const std::string& set, const std::string& text, std::string& utf8);
+
+// Whether `set` is UTF-8, under one of the names that locales give it.
+bool namesUtf8(const std::string& set);
+
+// The platform's part of the plain texts (code_page_linux.cpp, code_page_windows.cpp): UTF-8 in
+// the set `set`, what it lacks transliterated, and a text of a set other than UTF-8 in UTF-8.
+bool utf8InCharacterSet(const std::string& set, const std::string& utf8, std::string& converted);
+bool utf8FromCharacterSet(const std::string& set, const std::string& text, std::string& utf8);

@@ -80,10 +80,6 @@ TerminalCharacterSet& terminalSet() {
     return *set;
 }
 
-bool namesUtf8(const std::string& name) {
-    return strcasecmp(name.c_str(), "UTF-8") == 0 || strcasecmp(name.c_str(), "UTF8") == 0;
-}
-
 const char* lookAlikeOf(const std::string& utf8) {
     for (const LookAlike& lookAlike : LOOK_ALIKES) {
         if (utf8 == lookAlike.glyph) {
@@ -196,4 +192,16 @@ const Glyph& glyphOf(unsigned char byte) {
 TypedCharacter typedCharacterAt(std::string_view bytes) {
     const TerminalCharacterSet& set = terminalSet();
     return set.utf8 ? utf8CharacterAt(bytes) : otherCharacterAt(set.fromTerminal, bytes);
+}
+
+bool utf8InCharacterSet(const std::string& set, const std::string& utf8, std::string& converted) {
+    if (namesUtf8(set)) {
+        converted = utf8;
+        return true;
+    }
+    return convert((set + "//TRANSLIT").c_str(), "UTF-8", utf8, converted);
+}
+
+bool utf8FromCharacterSet(const std::string& set, const std::string& text, std::string& utf8) {
+    return convert("UTF-8", set.c_str(), text, utf8);
 }

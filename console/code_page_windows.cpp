@@ -17,3 +17,16 @@ const Glyph& glyphOf(unsigned char byte) {
 TypedCharacter typedCharacterAt(std::string_view bytes) {
     return utf8CharacterAt(bytes);
 }
+
+// The console takes only UTF-8 here: a text in any other set is no text the program can read.
+bool utf8InCharacterSet(const std::string& set, const std::string& utf8, std::string& converted) {
+    if (!namesUtf8(set)) {
+        return false;
+    }
+    converted = utf8;
+    return true;
+}
+
+bool utf8FromCharacterSet(const std::string&, const std::string&, std::string&) {
+    return false;
+}

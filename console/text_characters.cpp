@@ -70,3 +70,10 @@ std::string documentBytesOf(std::string_view utf8Character) {
 bool actsAsKey(std::string_view text, TypedInto place) {
     return place == TypedInto::KEYS ? holdsOneOf(text, KEYS) : holdsOneOf(text, ANSWER_KEYS);
 }
+
+std::string documentBytesOfPlainText(std::string_view utf8Character) {
+    std::string bytes = documentBytesOf(utf8Character);
+    const bool glyph = bytes.size() == 1 && static_cast<unsigned char>(utf8Character[0]) >= 0x80 &&
+                       (static_cast<unsigned char>(bytes[0]) < ' ' || bytes[0] == 0x7F);
+    return glyph ? keptInADocument(printable(transliterated(utf8Character))) : bytes;
+}

@@ -26,3 +26,8 @@ enum class TypedInto { KEYS, ANSWER };
 // Ctrl-D, Ctrl-\ and Ctrl-Z. The console refuses such a character, with the bell: a character that
 // arrives as text never acts as a key. Anywhere else its byte is text, as it is typed with Ctrl.
 bool actsAsKey(std::string_view text, TypedInto place);
+
+// documentBytesOf for a character read from a text file, where the console's glyphs are just
+// characters that the code page lacks: "→" there is the "->" that iconv makes of it, not the
+// byte that shows as it, which would change the text (U+266A is the line break's byte).
+std::string documentBytesOfPlainText(std::string_view utf8Character);

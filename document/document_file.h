@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "document/file_system.h"
 #include "document/text_buffer.h"
 
 constexpr unsigned char SPACE_CODE = 0xC7;
@@ -18,10 +19,17 @@ constexpr unsigned char LINE_BREAK_CODE = 0xFF;
 // only its directory failed to reach the disk.
 bool save(const TextBuffer& buffer, const std::string& name);
 
+enum class LoadResult { loaded, notOpened, notADocument };
+
+// Reads the file `name` into `buffer`, telling nobody anything; `buffer` is untouched unless the
+// result is `loaded`.
+LoadResult readDocumentFile(TextBuffer& buffer, const std::string& name);
+
 // Reads the file `name` into `buffer`. On a file that cannot be opened or is not a document, tells
 // the user, waits for a key and returns false with `buffer` untouched.
 bool load(TextBuffer& buffer, const std::string& name);
 
-// Writes `buffer` to `name` only when no file of that name exists yet, never over one. True when
-// the whole document is on the disk; on false nothing is left behind.
-bool saveAsNewFile(const TextBuffer& buffer, const std::string& name);
+// Writes `buffer` to `name` only when no file of that name exists yet, never over one, readable
+// as `access` says. True when the whole document is on the disk; on false nothing is left behind.
+bool saveAsNewFile(const TextBuffer& buffer, const std::string& name,
+                   const NewFileAccess& access = NewFileAccess{});

@@ -177,23 +177,21 @@ bool readDocument(FileReader& reader, std::int64_t fileSize, OwnedCells& cells, 
     return complete && cells.get()[cursor].getChar() == CURSOR_MARK;
 }
 
-enum class Outcome { loaded, badName, badFormat };
-
 // Opens and reads the file; the file is closed again before the user is told anything.
-Outcome readFile(const std::string& name, OwnedCells& cells, std::int32_t& size,
-                 std::int32_t& cursor) {
+LoadResult readFile(const std::string& name, OwnedCells& cells, std::int32_t& size,
+                    std::int32_t& cursor) {
     if (name.find('\0') != std::string::npos) {
-        return Outcome::badName;
+        return LoadResult::notOpened;
     }
     InputFile file(name);
     if (!file.isOpen()) {
-        return Outcome::badName;
+        return LoadResult::notOpened;
     }
     FileReader reader(file);
     if (!readDocument(reader, file.size(), cells, size, cursor)) {
-        return Outcome::badFormat;
+        return LoadResult::notADocument;
     }
-    return Outcome::loaded;
+    return LoadResult::loaded;
 }
 
 bool refuse(const char* message) {
@@ -205,20 +203,27 @@ bool refuse(const char* message) {
 
 }  // namespace
 
-bool load(TextBuffer& buffer, const std::string& name) {
+LoadResult readDocumentFile(TextBuffer& buffer, const std::string& name) {
     OwnedCells cells;
     std::int32_t size = 0;
     std::int32_t cursor = 0;
-    switch (readFile(name, cells, size, cursor)) {
-        case Outcome::badName:
+    const LoadResult result = readFile(name, cells, size, cursor);
+    if (result == LoadResult::loaded) {
+        buffer.cells = std::move(cells);
+        buffer.size = size;
+        buffer.cursor = cursor;
+    }
+    return result;
+}
+
+bool load(TextBuffer& buffer, const std::string& name) {
+    switch (readDocumentFile(buffer, name)) {
+        case LoadResult::notOpened:
             return refuse("Zla nazwa pliku!");
-        case Outcome::badFormat:
+        case LoadResult::notADocument:
             return refuse("Zly format pliku!");
-        case Outcome::loaded:
+        case LoadResult::loaded:
             break;
     }
-    buffer.cells = std::move(cells);
-    buffer.size = size;
-    buffer.cursor = cursor;
     return true;
 }

@@ -46,15 +46,15 @@ bool writeDocument(OutputFile file, const TextBuffer& buffer) {
     return true;
 }
 
-bool guardedSave(const TextBuffer& buffer, const std::string& name, Existing existing) {
+// Building a path can run out of memory; the temporary file is gone with the unwinding.
+template <typename Write>
+bool guardedWrite(const std::string& name, const Write& write) {
     if (name.empty() || name.find('\0') != std::string::npos) {
         return false;
     }
     try {
-        return writeFileSafely(name, existing,
-                               [&buffer](OutputFile file) { return writeDocument(file, buffer); });
+        return write();
     } catch (const std::bad_alloc&) {
-        // Building a path can run out of memory; the temporary file is gone with the unwinding.
         return false;
     }
 }
@@ -62,9 +62,15 @@ bool guardedSave(const TextBuffer& buffer, const std::string& name, Existing exi
 }  // namespace
 
 bool save(const TextBuffer& buffer, const std::string& name) {
-    return guardedSave(buffer, name, Existing::replace);
+    return guardedWrite(name, [&] {
+        return writeFileSafely(name, Existing::replace,
+                               [&buffer](OutputFile file) { return writeDocument(file, buffer); });
+    });
 }
 
-bool saveAsNewFile(const TextBuffer& buffer, const std::string& name) {
-    return guardedSave(buffer, name, Existing::keep);
+bool saveAsNewFile(const TextBuffer& buffer, const std::string& name, const NewFileAccess& access) {
+    return guardedWrite(name, [&] {
+        return writeNewFileSafely(
+            name, access, [&buffer](OutputFile file) { return writeDocument(file, buffer); });
+    });
 }

@@ -50,6 +50,23 @@ using ContentWriter = std::function<bool(OutputFile)>;
 // content is on the disk.
 bool writeFileSafely(const std::string& name, Existing existing, const ContentWriter& writeContent);
 
+// Who may read a new file: no more users than may read the file `sameAs` (its permission bits,
+// and its group where the user may give a file that group; where no file has that name, what a
+// new file gets anyway), or with `ownerOnly` its owner alone.
+struct NewFileAccess {
+    std::string sameAs;
+    bool ownerOnly = false;
+};
+// writeFileSafely with Existing::keep, the new file readable as `access` says. Where the name
+// is taken, by a link too, nothing is written: a link that someone placed is never followed.
+bool writeNewFileSafely(const std::string& name, const NewFileAccess& access,
+                        const ContentWriter& writeContent);
+
+// The user's home directory and the directory for temporary files, as the system names them;
+// empty where there is none.
+std::string homeDirectory();
+std::string temporaryDirectory();
+
 // `bytes` of fresh, writable pages that stay the program's until unmapPages; nullptr when the
 // system has none. Large ones are asked for as huge pages where the system gives them.
 void* mapPages(std::size_t bytes);

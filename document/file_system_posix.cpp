@@ -11,6 +11,7 @@
 // keeps it after a crash. Only where the directory takes no new file at all is a file written in
 // place with nothing to fall back on.
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <new>
@@ -130,12 +132,36 @@ bool writeTemporary(TemporaryFile& temporary, const ContentWriter& writeContent)
            temporary.giveHiddenName() && temporary.close();
 }
 
+// Opens a new file, until then its owner's alone, to the readers that `access` allows, before
+// anything is written into it. Giving the file the group of the file it is like is allowed only
+// for a group that the user is in; without that group the file's own group gets nothing.
+bool grantAccess(int fd, const NewFileAccess& access) {
+    constexpr mode_t OWNER = S_IRUSR | S_IWUSR;
+    if (access.ownerOnly) {
+        return fchmod(fd, OWNER) == 0;
+    }
+    struct stat like {};
+    if (access.sameAs.empty() || stat(access.sameAs.c_str(), &like) != 0) {
+        const bool none = access.sameAs.empty() || errno == ENOENT || errno == ENOTDIR;
+        return fchmod(fd, none ? static_cast<mode_t>(0666) & ~currentUmask() : OWNER) == 0;
+    }
+    // The owner, who is the user, may always read and write it: that lets no one else in.
+    mode_t mode = (like.st_mode & 0666) | OWNER;
+    struct stat made {};
+    if (fstat(fd, &made) != 0) {
+        return false;
+    }
+    if (made.st_gid != like.st_gid && fchown(fd, static_cast<uid_t>(-1), like.st_gid) != 0) {
+        mode &= ~static_cast<mode_t>(S_IRWXG);
+    }
+    return fchmod(fd, mode) == 0;
+}
+
 // A document where no file of the name exists: made complete, then given the name.
 bool saveNewFile(const ContentWriter& writeContent, const std::string& target,
-                 const std::string& directory, Existing existing) {
+                 const std::string& directory, Existing existing, const NewFileAccess& access) {
     TemporaryFile temporary(directory);
-    if (!temporary.created() ||
-        fchmod(temporary.fd(), static_cast<mode_t>(0666) & ~currentUmask()) != 0 ||
+    if (!temporary.created() || !grantAccess(temporary.fd(), access) ||
         !writeTemporary(temporary, writeContent)) {
         return false;
     }
@@ -201,7 +227,8 @@ bool saveOverFile(const ContentWriter& writeContent, const std::string& target,
     return syncDirectory(directory);
 }
 
-bool saveTo(const std::string& name, Existing existing, const ContentWriter& writeContent) {
+bool saveTo(const std::string& name, Existing existing, const ContentWriter& writeContent,
+            const NewFileAccess& access) {
     std::filesystem::path target;
     if (existing == Existing::replace) {
         if (!resolveLinks(name, target)) {
@@ -214,7 +241,7 @@ bool saveTo(const std::string& name, Existing existing, const ContentWriter& wri
 
     struct stat old {};
     if (lstat(target.c_str(), &old) != 0) {
-        return errno == ENOENT && saveNewFile(writeContent, target, directory, existing);
+        return errno == ENOENT && saveNewFile(writeContent, target, directory, existing, access);
     }
     // Only a regular file is saved over: renaming over a directory fails anyway, and over a
     // device or a FIFO (think of /dev/null) it would put a plain file in its place.
@@ -259,7 +286,26 @@ bool writeToFile(OutputFile file, const unsigned char* bytes, std::size_t count)
 
 bool writeFileSafely(const std::string& name, Existing existing,
                      const ContentWriter& writeContent) {
-    return saveTo(name, existing, writeContent);
+    return saveTo(name, existing, writeContent, NewFileAccess{});
+}
+
+bool writeNewFileSafely(const std::string& name, const NewFileAccess& access,
+                        const ContentWriter& writeContent) {
+    return saveTo(name, Existing::keep, writeContent, access);
+}
+
+std::string homeDirectory() {
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && *home != '\0') {
+        return home;
+    }
+    const struct passwd* user = getpwuid(getuid());
+    return user != nullptr && user->pw_dir != nullptr ? user->pw_dir : "";
+}
+
+std::string temporaryDirectory() {
+    const char* temporary = std::getenv("TMPDIR");
+    return temporary != nullptr && *temporary != '\0' ? temporary : "/tmp";
 }
 
 void* mapPages(std::size_t bytes) {

@@ -1,11 +1,38 @@
-// The two requests that a command line can make instead of naming a document: the usage and the
-// version, answered on standard output before the console is opened.
+// What the command line asks for: a document to open (or none), or one of the options, answered
+// before the console is opened: the usage, the version, a document's text written out as plain
+// text, a new document made from a plain text.
+//
+// An argument that begins with '-' is an option; one that the program does not know, or one that
+// stands where no option may, is a usage error. A document with such a name is opened by a path
+// to it, as `./-x`; '-' alone is a name like any other.
 #pragma once
 
-#include <optional>
+#include <string>
 #include <string_view>
 
-// What `nupo --help` or `nupo --version` prints, when that is the only argument; nothing for any
-// other command line, which the program then runs with as usual. A document named like one of
-// them is opened by a path to it, `./--help`.
-std::optional<std::string_view> commandLineAnswer(int argc, const char* const* argv);
+#include "ui/program_version.h"
+
+// The exit status of a command line that the program does not understand.
+constexpr int EXIT_USAGE = 2;
+
+enum class Request { edit, help, version, exportText, importText, usageError };
+
+struct CommandLine {
+    Request request = Request::edit;
+    // The document of --export and --import, the text file of --import.
+    std::string document;
+    std::string text;
+    // For a usage error: what is wrong, for standard error.
+    std::string error;
+};
+
+CommandLine readCommandLine(int argc, const char* const* argv);
+
+// What `nupo --help` prints.
+std::string usage();
+// What `nupo --version` prints.
+std::string versionLine();
+// What standard error is told for a usage error: `error`, and where to read more.
+std::string usageErrorText(const std::string& error);
+// An argument as standard error may show it: its control bytes cannot act on the terminal.
+std::string shownArgument(std::string_view argument);

@@ -12,14 +12,16 @@ namespace {
 struct AnsweredCase : NamedCase {
     std::string argument;
     std::vector<std::string> rows;  // the screen's first rows
+    int status = 0;
 };
 
 class CommandLineAnswered : public EndToEnd, public testing::WithParamInterface<AnsweredCase> {};
 
-// The answer is the only output: no clearing, no cursor or mode changes, no wait for a key.
+// The answer is the only output: no clearing, no cursor or mode changes, no wait for a key. An
+// option that the program does not know is a usage error on standard error, with status 2.
 TEST_P(CommandLineAnswered, PrintsOnStandardOutputAndEndsAtOnce) {
     auto session = start({GetParam().argument});
-    expectCleanEnd(*session, 0);
+    expectCleanEnd(*session, GetParam().status);
     const std::vector<std::string>& expected = GetParam().rows;
     const std::vector<std::string> rows = session->rows();
     ASSERT_GE(rows.size(), expected.size());
@@ -38,7 +40,11 @@ INSTANTIATE_TEST_SUITE_P(
             "--help",
             {"Nupo Text 0.2: maly edytor tekstu dla terminala, z kursorem w samym tekscie.", "",
              "Uzycie: nupo [PLIK]", "        nupo --help | --version"}},
-        AnsweredCase{"Version", "--version", {"Nupo Text 0.2", ""}}),
+        AnsweredCase{"Version", "--version", {"Nupo Text 0.2", ""}},
+        AnsweredCase{"AMistypedOption",
+                     "--hlep",
+                     {"nupo: nieznana opcja --hlep", "Wiecej: nupo --help", ""},
+                     2}),
     CaseName());
 
 struct RunCase : NamedCase {
@@ -59,9 +65,8 @@ TEST_P(CommandLineRuns, AsWithAnyOtherArguments) {
 INSTANTIATE_TEST_SUITE_P(
     Arguments, CommandLineRuns,
     testing::Values(RunCase{"ADocumentNamedHelpByItsPath", {"./--help"}, "x\u2551"},
-                    RunCase{
-                        "HelpWithAnotherArgument", {"--help", "--version"}, "Co chcesz zrobic?"},
-                    RunCase{"AnOptionItDoesNotKnow", {"-h"}, "Zla nazwa pliku!"}),
+                    RunCase{"TwoNames", {"a", "b"}, "Co chcesz zrobic?"},
+                    RunCase{"ADashAloneIsAName", {"-"}, "Zla nazwa pliku!"}),
     CaseName());
 
 }  // namespace
