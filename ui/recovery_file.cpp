@@ -1,52 +1,224 @@
 #include "ui/recovery_file.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "console/console.h"
 #include "document/document_file.h"
+#include "document/file_system.h"
 
 namespace {
 
-std::string candidateName(const std::string& base, int number) {
-    std::string candidate = base + ".save";
-    if (number > 0) {
-        candidate += "." + std::to_string(number);
-    }
-    return candidate;
+namespace fs = std::filesystem;
+
+// The longest file name that file systems take, in bytes: NAME_MAX on Linux; Windows counts
+// UTF-16 units, of which a name never has more than it has bytes of UTF-8.
+constexpr std::size_t NAME_LIMIT = 255;
+constexpr std::string_view ENDING = ".save";
+// Every taken number is a file that someone left there; this many only ends a hopeless search.
+constexpr int MOST_NUMBERS = 1000;
+
+// A directory that may take the recovery file.
+struct Place {
+    // In the file system's names, with its separator at the end; empty for the current directory
+    // as the document's name has it.
+    std::string directory;
+    // What stands before the file's own name in the notice, in the code page.
+    std::string shownDirectory;
+    NewFileAccess access;
+};
+
+// The recovery file that this run wrote for a document, as it was then, so that a later one can
+// tell that it is still that file.
+struct Written {
+    std::string documentName;
+    fs::path path;
+    std::string shownName;
+    std::uint64_t fingerprint = 0;
+    std::uintmax_t size = 0;
+    fs::file_time_type modified;
+};
+
+std::vector<Written>& writtenThisRun() {
+    static std::vector<Written> files;
+    return files;
 }
 
-bool exists(const std::string& fileSystemName) {
+bool isSeparator(char byte) {
+    return byte == '/' || byte == static_cast<char>(fs::path::preferred_separator);
+}
+
+// Where the directory part of a name ends: just after its last separator, 0 when it has none.
+std::size_t directoryLength(const std::string& name) {
+    for (std::size_t end = name.size(); end > 0; --end) {
+        if (isSeparator(name[end - 1])) {
+            return end;
+        }
+    }
+    return 0;
+}
+
+std::string withSeparator(std::string directory) {
+    if (!directory.empty() && !isSeparator(directory.back())) {
+        directory += '/';
+    }
+    return directory;
+}
+
+std::string shownFileSystemName(const std::string& fileSystemName) {
+    std::string shown;
+    return nameFromFileSystem(fileSystemName, shown) ? shown : fileSystemName;
+}
+
+// The start of `name` in at most `limit` bytes, never cut inside a UTF-8 character.
+std::string startOf(const std::string& name, std::size_t limit) {
+    if (name.size() <= limit) {
+        return name;
+    }
+    std::size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) {
+        --end;
+    }
+    return name.substr(0, end);
+}
+
+// `base` with the ending and its number, the start of `base` only where the whole would not fit
+// a file name; a shortened name that another document's shortens to as well is told apart by
+// the number, since no file is written over.
+std::string candidateName(const std::string& base, int number) {
+    std::string ending(ENDING);
+    if (number > 0) {
+        ending += "." + std::to_string(number);
+    }
+    return startOf(base, NAME_LIMIT - ending.size()) + ending;
+}
+
+bool sameDirectory(const std::string& one, const std::string& other) {
     std::error_code error;
-    return std::filesystem::exists(std::filesystem::symlink_status(fileSystemName, error));
+    return fs::equivalent(one.empty() ? "." : one, other.empty() ? "." : other, error);
+}
+
+// Beside the document, then the current directory, the home directory and the temporary
+// directory, each once. Only in the first two may others read the file, as they may read the
+// document.
+std::vector<Place> placesFor(const std::string& name, const std::string& fileSystemName) {
+    const NewFileAccess likeTheDocument{fileSystemName, false};
+    const NewFileAccess ownerOnly{std::string(), true};
+    std::vector<Place> places = {Place{fileSystemName.substr(0, directoryLength(fileSystemName)),
+                                       name.substr(0, directoryLength(name)), likeTheDocument}};
+    std::error_code error;
+    const std::string current = fs::current_path(error).string();
+    const std::pair<std::string, NewFileAccess> others[] = {
+        {error ? std::string() : current, likeTheDocument},
+        {homeDirectory(), ownerOnly},
+        {temporaryDirectory(), ownerOnly}};
+    for (const auto& [directory, access] : others) {
+        bool known = directory.empty();
+        for (const Place& place : places) {
+            known = known || sameDirectory(place.directory, directory);
+        }
+        if (!known) {
+            const std::string full = withSeparator(directory);
+            places.push_back(Place{full, shownFileSystemName(full), access});
+        }
+    }
+    return places;
 }
 
 // saveAsNewFile refuses both a name that is taken and a directory that takes no file; only the
 // first is a reason to try the next number.
-bool writeBeside(const TextBuffer& document, const std::string& base, std::string& written) {
-    for (int number = 0;; ++number) {
+bool writeIn(const Place& place, const std::string& base, const TextBuffer& document,
+             Written& written) {
+    for (int number = 0; number < MOST_NUMBERS; ++number) {
         const std::string candidate = candidateName(base, number);
-        const std::string fileSystemName = nameForFileSystem(candidate);
-        if (saveAsNewFile(document, fileSystemName)) {
-            written = candidate;
+        const std::string path = place.directory + candidate;
+        if (saveAsNewFile(document, path, place.access)) {
+            std::error_code error;
+            written.path = fs::absolute(path, error);
+            written.shownName = place.shownDirectory + shownFileSystemName(candidate);
             return true;
         }
-        if (!exists(fileSystemName)) {
+        std::error_code error;
+        if (!fs::exists(fs::symlink_status(path, error))) {
             return false;
         }
     }
+    return false;
+}
+
+// What tells a file apart from one that someone put in its place or changed since.
+void noteAsWritten(Written& written, const TextBuffer& document) {
+    std::error_code error;
+    written.fingerprint = fingerprintOf(document);
+    written.size = fs::file_size(written.path, error);
+    written.modified = fs::last_write_time(written.path, error);
+}
+
+bool stillAsWritten(const Written& written) {
+    std::error_code sizeError;
+    std::error_code timeError;
+    return fs::is_regular_file(fs::symlink_status(written.path, sizeError)) &&
+           fs::file_size(written.path, sizeError) == written.size && !sizeError &&
+           fs::last_write_time(written.path, timeError) == written.modified && !timeError;
+}
+
+Written* earlierFile(const std::string& name) {
+    for (Written& written : writtenThisRun()) {
+        if (written.documentName == name) {
+            return &written;
+        }
+    }
+    return nullptr;
+}
+
+// The earlier file brought up to this text, in one step as every save replaces a file.
+bool updateEarlier(Written& earlier, const TextBuffer& document) {
+    if (!stillAsWritten(earlier)) {
+        return false;
+    }
+    if (earlier.fingerprint == fingerprintOf(document)) {
+        return true;
+    }
+    if (!save(document, earlier.path.string())) {
+        return false;
+    }
+    noteAsWritten(earlier, document);
+    return true;
+}
+
+bool writeNew(const TextBuffer& document, const std::string& name, Written& written) {
+    const std::string fileSystemName = nameForFileSystem(name);
+    const std::string base = fileSystemName.substr(directoryLength(fileSystemName));
+    for (const Place& place : placesFor(name, fileSystemName)) {
+        if (writeIn(place, base, document, written)) {
+            noteAsWritten(written, document);
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
 
 bool writeRecoveryFile(const TextBuffer& document, const std::string& name,
-                       std::string& recoveryName) {
-    if (writeBeside(document, name, recoveryName)) {
+                       std::string& shownName) {
+    Written* const earlier = earlierFile(name);
+    if (earlier != nullptr && updateEarlier(*earlier, document)) {
+        shownName = earlier->shownName;
         return true;
     }
-    const std::size_t slash = name.rfind('/');
-    if (slash == std::string::npos) {
-        return false;  // it was the current directory already
+    Written written;
+    written.documentName = name;
+    if (!writeNew(document, name, written)) {
+        return false;
     }
-    return writeBeside(document, name.substr(slash + 1), recoveryName);
+    shownName = written.shownName;
+    if (earlier != nullptr) {
+        *earlier = std::move(written);
+    } else {
+        writtenThisRun().push_back(std::move(written));
+    }
+    return true;
 }

@@ -1,4 +1,5 @@
-// The recovery file that keeps an edited document when the program has to end without asking.
+// The recovery file that keeps an edited document when it cannot be saved under its name, or when
+// the program has to end without asking.
 #pragma once
 
 #include <string>
@@ -9,9 +10,18 @@
 inline constexpr const char* SAVE_FAILED = "Nie udalo sie zapisac pliku!";
 inline constexpr const char* TEXT_KEPT_IN = "Tekst zapisano w pliku ";
 
-// Writes `document` in the document format to `name` + ".save" (".save.1", ".save.2", ... when
-// that exists: it never writes over a file), next to the document or, when that directory takes
-// no file, in the current directory. `name` and `recoveryName` are in the console's code page.
-// True, with the name of the written file in `recoveryName`, when the document is on the disk.
-bool writeRecoveryFile(const TextBuffer& document, const std::string& name,
-                       std::string& recoveryName);
+// Writes `document` in the document format to its recovery file, the document's file name with
+// ".save" (".save.1", ".save.2", ... when that is taken: never over a file), its start shortened
+// where the whole would be too long for a file name. It goes beside the document or, where that
+// directory takes no file, into the current directory, the home directory or the temporary
+// directory, the first that takes it; in the last two only its owner may read it, elsewhere no
+// more users than may read the document.
+//
+// One recovery file a document and a run: a later call for the same document name replaces the
+// file that the earlier one wrote, whole and in one step, or writes nothing where that file holds
+// this text already.
+//
+// True when the document is on the disk, with `shownName` telling where: the document's name
+// with the ending where the file is beside it, else its full path. `name` and `shownName` are in
+// the console's code page.
+bool writeRecoveryFile(const TextBuffer& document, const std::string& name, std::string& shownName);

@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(Files, EndToEndRefusedOpen,
 
 // Before: no directory "brak". Keys: a new document "brak/a", text, Escape, 1, a key after the
 // message, 2. After: the text is still in the editor, and in a recovery file in the current
-// directory, whose name was told under the failure.
+// directory, whose full path was told under the failure.
 TEST_F(EndToEnd, ASaveIntoAMissingDirectoryIsToldAndTheTextIsKept) {
     auto session = start();
     answer(*session, "Co chcesz zrobic?", "1");
@@ -106,12 +106,13 @@ TEST_F(EndToEnd, ASaveIntoAMissingDirectoryIsToldAndTheTextIsKept) {
     ASSERT_TRUE(session->waitForText("brak/a.qzn"));
     session->send("abc" + ESC);
     answer(*session, "Witam w MENU pliku brak/a.qzn!", "1");
-    ASSERT_TRUE(session->waitForText("Tekst zapisano w pliku a.qzn.save")) << session->screenText();
+    const std::string kept = "Tekst zapisano w pliku " + directory.string() + "/a.qzn.save";
+    ASSERT_TRUE(session->waitForText(kept)) << session->screenText();
     const std::vector<std::string> rows = session->rows();
     const auto failure = std::find(rows.begin(), rows.end(), "Nie udalo sie zapisac pliku!");
     ASSERT_NE(failure, rows.end()) << session->screenText();
     ASSERT_NE(failure + 1, rows.end());
-    EXPECT_EQ(failure[1], "Tekst zapisano w pliku a.qzn.save");
+    EXPECT_EQ(failure[1], kept);
     EXPECT_EQ(readFile("a.qzn.save"), "4 3 abc\xba");
     session->send("k");
     ASSERT_TRUE(session->waitForTextGone("Nie udalo sie zapisac pliku!")) << session->screenText();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "document/text_buffer.h"
+#include "tests/support/fallback_directories.h"
 #include "ui_test_support.h"
 
 namespace {
@@ -89,14 +90,26 @@ struct FailedSave : NamedCase {
     std::vector<std::string> recoveryFiles;
 };
 
+// Where the current directory's full path stands in an expected output.
+const std::string HERE = "{here}";
+
 class FileMenuFailedSave : public ScratchDirectoryTest,
-                           public testing::WithParamInterface<FailedSave> {};
+                           public testing::WithParamInterface<FailedSave> {
+  protected:
+    // No home and no temporary directory to fall back on.
+    FallbackDirectories fallbacks{(directory / "home").string(), (directory / "tmp").string()};
+};
 
 // The directory does not exist, so no save can succeed: the user is told, the text goes to a
-// recovery file in the current directory at once and its name is told too, a key is waited for,
-// and the menu comes back with the text still in the editor.
+// recovery file in the current directory at once and its full path is told too, a key is waited
+// for, and the menu comes back with the text still in the editor. Failing again replaces the
+// same recovery file.
 TEST_P(FileMenuFailedSave, IsToldKeepsACopyAndTheMenuComesBack) {
     const FailedSave& failed = GetParam();
+    std::string expected = failed.output;
+    for (std::size_t at = expected.find(HERE); at != std::string::npos; at = expected.find(HERE)) {
+        expected.replace(at, HERE.size(), directory.string());
+    }
     if (failed.recoveryFiles.empty()) {
         std::filesystem::remove(directory);
     }
@@ -104,18 +117,24 @@ TEST_P(FileMenuFailedSave, IsToldKeepsACopyAndTheMenuComesBack) {
     typeAb(buffer);
     bool ends = true;
     const std::string output =
-        runScripted("k", failed.words, [&] { ends = runFileMenu(buffer, "missing/a.qzn"); });
-    EXPECT_EQ(output, failed.output);
+        runScripted("kkk", failed.words, [&] { ends = runFileMenu(buffer, "missing/a.qzn"); });
+    EXPECT_EQ(output, expected);
     EXPECT_EQ(ends, failed.ends);
     EXPECT_FALSE(std::filesystem::exists("missing"));
     for (const std::string& recovery : failed.recoveryFiles) {
         EXPECT_EQ(readFile(recovery), SAVED) << recovery;
     }
+    std::error_code error;
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
+        left.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(left, failed.recoveryFiles);
 }
 
 const std::string MISSING_MENU = screen::fileMenu("missing/a.qzn");
 const std::string SAVE_FAILED = screen::SAVE_FAILED;
-const std::string KEPT = "Tekst zapisano w pliku a.qzn.save\n";
+const std::string KEPT = "Tekst zapisano w pliku " + HERE + "/a.qzn.save\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, FileMenuFailedSave,
@@ -135,6 +154,12 @@ INSTANTIATE_TEST_SUITE_P(
                         true,
                         MISSING_MENU + QUESTION + SAVE_FAILED + KEPT + MISSING_MENU + QUESTION,
                         {"a.qzn.save"}},
+                    FailedSave{"ThreeTimesLeavingOneRecoveryFile",
+                               "1 1 1 2",
+                               false,
+                               MISSING_MENU + SAVE_FAILED + KEPT + MISSING_MENU + SAVE_FAILED +
+                                   KEPT + MISSING_MENU + SAVE_FAILED + KEPT + MISSING_MENU,
+                               {"a.qzn.save"}},
                     FailedSave{"WhereNoCopyCanBeWrittenEither",
                                "1 2",
                                false,

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "tests/support/fallback_directories.h"
 #include "ui/program.h"
 #include "ui/program_end.h"
 #include "ui_test_support.h"
@@ -16,15 +17,24 @@ struct EndCase : NamedCase {
     std::string words;
     std::string recoveryName;  // empty: no text to keep, nothing is said
     std::string recovered;
-    std::string shownName = recoveryName;  // in the notice, in UTF-8
+    std::string shownName = recoveryName;  // in the notice, in UTF-8; HERE for the directory
 };
 
-class InputEndDeathTest : public ScratchDirectoryTest,
-                          public testing::WithParamInterface<EndCase> {};
+// Where the current directory's full path stands in a shown name.
+const std::string HERE = "{here}";
 
-std::string stderrFor(const std::string& shownName) {
+class InputEndDeathTest : public ScratchDirectoryTest, public testing::WithParamInterface<EndCase> {
+  protected:
+    // No home and no temporary directory to fall back on.
+    FallbackDirectories fallbacks{(directory / "home").string(), (directory / "tmp").string()};
+};
+
+std::string stderrFor(std::string shownName, const std::filesystem::path& here) {
     if (shownName.empty()) {
         return "^$";
+    }
+    if (shownName.rfind(HERE, 0) == 0) {
+        shownName.replace(0, HERE.size(), here.string());
     }
     std::string pattern = "^Tekst zapisano w pliku ";
     for (char byte : shownName) {
@@ -39,6 +49,8 @@ std::string stderrFor(const std::string& shownName) {
 TEST_P(InputEndDeathTest, EndsWithStatusOneAndKeepsTheDocument) {
     const EndCase& end = GetParam();
     writeFile("doc", "2 1 x\xba");
+    // The mark's byte typed after the mark.
+    writeFile("marks", "3 1 x\xba\xba");
     std::filesystem::create_directory("sub");
     std::vector<const char*> argv = {"nupo"};
     for (const std::string& argument : end.arguments) {
@@ -49,7 +61,7 @@ TEST_P(InputEndDeathTest, EndsWithStatusOneAndKeepsTheDocument) {
             openMemoryConsole(end.keys, end.words);
             runProgram(static_cast<int>(argv.size()), argv.data());
         },
-        testing::ExitedWithCode(EXIT_INPUT_ENDED), stderrFor(end.shownName));
+        testing::ExitedWithCode(EXIT_INPUT_ENDED), stderrFor(end.shownName, directory));
     if (!end.recoveryName.empty()) {
         EXPECT_EQ(readFile(end.recoveryName), end.recovered);
     } else {
@@ -69,19 +81,30 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"AtASecondCode", {}, "ab\xe0", "1 a", "a.qzn.save", "3 2 ab\xba"},
         EndCase{"AtTheFileMenu", {}, "ab\x1b", "1 a", "a.qzn.save", "3 2 ab\xba"},
         EndCase{"AtTheSaveQuestion", {}, "ab\x1b", "1 a 0", "a.qzn.save", "3 2 ab\xba"},
-        // The failed save wrote a.qzn.save already; the text is still not under its name.
+        // The failed save wrote a.qzn.save already, with this text: it is the one file.
         EndCase{"AtTheWaitAfterAFailedSave",
                 {},
                 "ab\x1b",
                 "1 missing/a 1",
-                "a.qzn.save.1",
-                "3 2 ab\xba"},
+                "a.qzn.save",
+                "3 2 ab\xba",
+                HERE + "/a.qzn.save"},
+        EndCase{"AtTheWaitAfterAFailedSaveThenTyping",
+                {},
+                "ab\x1b"
+                "kc",
+                "1 missing/a 1 2",
+                "a.qzn.save",
+                "4 3 abc\xba",
+                HERE + "/a.qzn.save"},
         EndCase{"NextToTheDocument", {}, "ab", "1 sub/a", "sub/a.qzn.save", "3 2 ab\xba"},
         EndCase{"InADocumentFromTheCommandLine", {"doc"}, "y", "", "doc.save", "3 2 xy\xba"},
         EndCase{"ANewDocumentNeverSaved", {}, "", "1 a", "a.qzn.save", "1 0 \xba"},
         EndCase{"AnOpenedDocumentUnchanged", {"doc"}, "", "", "", ""},
         EndCase{"AnOpenedDocumentTypedAndErased", {"doc"}, "ab\b\b", "", "", ""},
         EndCase{"AnOpenedDocumentWithTheMarkMoved", {"doc"}, "\xe0K", "", "doc.save", "2 0 \xbax"},
+        EndCase{
+            "TheMarkMovedAcrossATypedMark", {"marks"}, "\xe0M", "", "marks.save", "3 2 x\xba\xba"},
         EndCase{"ASavedDocument", {}, "ab\x1b", "1 a 1", "", ""},
         EndCase{"ADocumentChangedAfterItsSave",
                 {},
@@ -99,10 +122,13 @@ INSTANTIATE_TEST_SUITE_P(
                 "x\u2190]2;T\u2022.qzn.save"}),
     CaseName());
 
-class InputEndNowhereDeathTest : public ScratchDirectoryTest {};
+class InputEndNowhereDeathTest : public ScratchDirectoryTest {
+  protected:
+    FallbackDirectories fallbacks{(directory / "home").string(), (directory / "tmp").string()};
+};
 
-// Neither the document's directory nor the current one takes a file: the user must not be told
-// that the text was kept.
+// Neither the document's directory, nor the current one, nor the home or the temporary one
+// takes a file: the user must not be told that the text was kept.
 TEST_F(InputEndNowhereDeathTest, SaysThatTheTextCouldNotBeSaved) {
     EXPECT_EXIT(
         {
