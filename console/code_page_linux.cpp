@@ -1,7 +1,6 @@
 // The terminal's character set on Linux: the locale's, through iconv, when it is not UTF-8.
 #include <iconv.h>
 #include <langinfo.h>
-#include <strings.h>
 
 #include <array>
 #include <cerrno>
