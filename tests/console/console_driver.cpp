@@ -5,10 +5,12 @@
 //   line         endLine
 //   clear        clearScreen
 //   keys:N       reads N keys and writes each code as "[code]", then a line end
+//   wait         reads a key and writes nothing, as the editor does between its screens
 //   words:N      reads N words and writes each as "w:" and its bytes in hex, then a line end
 //   redraw:N     N + 1 times: clears, writes "frame K" and 1200 bytes, and (but the last time)
 //                reads a key
 //   bulk:N       writes N bytes, one at a time, every byte value but the newline in turn
+//   rows:N       writes the rows "wiersz 1" to "wiersz N", each with a newline
 //   pause:MS     does nothing for MS milliseconds, as a slow key would
 //   crash        ends with SIGSEGV
 // A read that gets nothing writes "ended S" with the ending signal S, and the driver ends with
@@ -94,6 +96,12 @@ void writeBytes(long count) {
     }
 }
 
+void writeRows(long count) {
+    for (long row = 1; row <= count; ++row) {
+        std::cout << "wiersz " << row << '\n';
+    }
+}
+
 void run(const std::string& command) {
     const std::size_t colon = command.find(':');
     const std::string name = command.substr(0, colon);
@@ -106,12 +114,18 @@ void run(const std::string& command) {
         clearScreen();
     } else if (name == "keys") {
         readKeys(std::stoi(argument));
+    } else if (name == "wait") {
+        if (readKey() == INPUT_ENDED) {
+            endAfterNothing();
+        }
     } else if (name == "words") {
         readWords(std::stoi(argument));
     } else if (name == "redraw") {
         redraw(std::stoi(argument));
     } else if (name == "bulk") {
         writeBytes(std::stol(argument));
+    } else if (name == "rows") {
+        writeRows(std::stol(argument));
     } else if (name == "pause") {
         std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(argument)));
     } else if (name == "crash") {

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "harness/terminal_session.h"
 #include "tests/support/named_case.h"
 #include "tests/support/run_without_terminal.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/whole_file.h"
-#include "harness/terminal_session.h"
 
 namespace {
 
@@ -135,6 +135,95 @@ TEST(ScreenTest, AHugeScreenKeepsItsLastRowsAndStaysBounded) {
     // 6000000 bytes make 75000 full rows; the last is followed by END.
     EXPECT_EQ(session.row(24), "END");
     EXPECT_GT(session.row(23).size(), 80u);
+}
+
+// The text that the driver's rows:N writes.
+std::string numberedRows(long count) {
+    std::string text;
+    for (long row = 1; row <= count; ++row) {
+        text += "wiersz " + std::to_string(row) + "\n";
+    }
+    return text;
+}
+
+// Screens one after another, each after a key, as the editor draws them; each must end on the
+// terminal as a clear and the whole screen would leave it.
+class ScreenAfterScreenTest : public ::testing::Test {
+  protected:
+    // Sends a key once `shown` stands on the screen.
+    void keyAfter(TerminalSession& session, const std::string& shown) {
+        ASSERT_TRUE(session.waitForText(shown)) << session.screenText();
+        ASSERT_TRUE(session.waitForQuiet());
+        session.send("k");
+    }
+};
+
+// A long screen, then a shorter one that begins with the same bytes for two whole blocks of the
+// screen's record, then rows of it changed just before the second block ends.
+TEST_F(ScreenAfterScreenTest, AChangeAfterALongerScreenShowsWhereItIs) {
+    long rows = 1;
+    while (numberedRows(rows).size() < (128 << 10) + 20) {
+        ++rows;
+    }
+    std::string changed;
+    for (long row = rows - 9; row <= rows; ++row) {
+        changed += "zmiana " + std::to_string(row) + "\n";
+    }
+    TerminalSession session(
+        driver({"clear", "rows:32000", "wait", "clear", "rows:" + std::to_string(rows), "wait",
+                "clear", "rows:" + std::to_string(rows - 10), "print:" + changed, "wait"}));
+    keyAfter(session, "wiersz 32000");
+    keyAfter(session, "wiersz " + std::to_string(rows));
+    ASSERT_TRUE(session.waitForText("zmiana " + std::to_string(rows))) << session.screenText();
+    ASSERT_TRUE(session.waitForQuiet());
+    for (int row = 14; row < 24; ++row) {
+        EXPECT_EQ(session.row(row), "zmiana " + std::to_string(rows - 23 + row));
+    }
+    EXPECT_EQ(session.row(13), "wiersz " + std::to_string(rows - 10));
+}
+
+// Each screen keeps only the last bytes of its record, which is used again for the screen after
+// the next.
+TEST_F(ScreenAfterScreenTest, ScreensOfMoreThanAMebibyteInARowAreEachShown) {
+    const std::string rows = "rows:120000";
+    TerminalSession session(
+        driver({"clear", rows, "wait", "clear", rows, "print:x", "wait", "clear", rows, "print:xy",
+                "wait", "clear", rows, "print:xyz", "wait"}));
+    keyAfter(session, "wiersz 120000");
+    for (const std::string typed : {"x", "xy", "xyz"}) {
+        SCOPED_TRACE(typed);
+        ASSERT_TRUE(session.waitForText("wiersz 119999")) << session.screenText();
+        keyAfter(session, typed);
+        EXPECT_EQ(session.row(23), "wiersz 120000");
+    }
+    ASSERT_TRUE(session.waitForExit());
+    EXPECT_EQ(session.exitCode(), 0);
+}
+
+// The window grows while the program is busy with a key: the screen that follows, the last before
+// the program ends, is laid out for the new window, whose top rows the terminal had not shown.
+TEST_F(ScreenAfterScreenTest, AResizeWhileAKeyIsHandledDrawsTheNextScreenForTheNewWindow) {
+    TerminalSession session(driver({"clear", "rows:60", "print:koniec", "wait", "pause:500",
+                                    "clear", "rows:60", "print:koniecx"}));
+    keyAfter(session, "koniec");
+    session.waitForQuiet(100);
+    session.resize(30, 100);
+    ASSERT_TRUE(session.waitForExit()) << session.screenText();
+    // The program's end begins a row of its own after the text.
+    EXPECT_EQ(session.row(28), "koniecx") << session.screenText();
+    for (int row = 0; row < 28; ++row) {
+        EXPECT_EQ(session.row(row), "wiersz " + std::to_string(33 + row));
+    }
+}
+
+// Bytes written after the shown screen that never reached the terminal, dropped by the clear
+// before the next screen: the terminal does not show them, whatever the program's record says.
+TEST_F(ScreenAfterScreenTest, BytesDroppedByAClearAreNotTakenAsShown) {
+    TerminalSession session(driver(
+        {"clear", "print:AAA", "wait", "line", "print:BBB", "clear", "print:AAA\nBBBC", "wait"}));
+    keyAfter(session, "AAA");
+    ASSERT_TRUE(session.waitForText("BBBC")) << session.screenText();
+    EXPECT_EQ(session.row(0), "AAA");
 }
 
 struct KeyCase : NamedCase {
@@ -305,13 +394,14 @@ TEST(TypeAheadTest, TheRestOfAnAnswerLineFeedsTheNextWordsNotTheKeys) {
     EXPECT_NE(session.screenText().find("[107]"), std::string::npos);
 }
 
+// The word begins with Ó, whose byte (224) is also the first of the two codes of a key like Left.
 TEST(WordsTest, ATypedWordIsEchoedAndConvertedAndBackspaceEdits) {
     TerminalSession session(driver({"print:? ", "words:1", "keys:1"}));
     ASSERT_TRUE(session.waitForText("?"));
     ASSERT_TRUE(session.waitForQuiet());
-    session.send("\u017c\u00f3\u0142x\x7fw\r");
-    ASSERT_TRUE(session.waitForText("w:bea28877")) << session.screenText();
-    EXPECT_EQ(session.row(0), "? \u017c\u00f3\u0142w");
+    session.send("\u00d3\u017c\u00f3\u0142x\x7fw\r");
+    ASSERT_TRUE(session.waitForText("w:e0bea28877")) << session.screenText();
+    EXPECT_EQ(session.row(0), "? \u00d3\u017c\u00f3\u0142w");
 }
 
 TEST(WordsTest, KeysComeFromTheTerminalWhenStandardInputIsAFile) {
@@ -514,18 +604,23 @@ TEST(ModesTest, ASigtermIgnoredByTheParentStaysIgnored) {
 
 class FoundModesTest : public ::testing::TestWithParam<const char*> {};
 
-// The console echoes and ends an answer itself, whatever the terminal was set to do.
+// The console echoes and ends an answer itself, and reads its letters whole, whatever the terminal
+// was set to do.
 TEST_P(FoundModesTest, StillShowTheTypedAnswerAndEndItWithEnter) {
     TerminalSession session(
         driverAfter(std::string("stty ") + GetParam(), {"print:? ", "words:1"}));
     ASSERT_TRUE(session.waitForText("?"));
     ASSERT_TRUE(session.waitForQuiet());
-    session.send("ab\r");
-    ASSERT_TRUE(session.waitForText("w:6162")) << session.screenText();
-    EXPECT_EQ(session.row(0), "? ab");
+    session.send("\u017cab\r");
+    ASSERT_TRUE(session.waitForText("w:be6162")) << session.screenText();
+    EXPECT_EQ(session.row(0), "? \u017cab");
 }
 
-INSTANTIATE_TEST_SUITE_P(Stty, FoundModesTest, ::testing::Values("-echo", "-icrnl", "-icanon"),
-                         [](const auto& test) { return std::string(test.param + 1); });
+// istrip would take the high bit off every byte of a letter's UTF-8.
+INSTANTIATE_TEST_SUITE_P(Stty, FoundModesTest,
+                         ::testing::Values("-echo", "-icrnl", "-icanon", "istrip"),
+                         [](const auto& test) {
+                             return std::string(test.param[0] == '-' ? test.param + 1 : test.param);
+                         });
 
 }  // namespace

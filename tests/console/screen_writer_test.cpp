@@ -68,8 +68,9 @@ TEST(ScreenWriterTest, ABytePlainTextSurroundsShowsAsItsGlyphAtEveryPlace) {
         char byte;
         std::string shown;
     } cases[] = {
-        {'\x1f', "\u25BC"}, {'\x00', " "},      {'\x01', "\u263A"}, {'\x7f', "\u2302"},
-        {'\x80', "\u00C7"}, {'\xba', "\u2551"}, {' ', " "},         {'~', "~"},
+        {'\x1f', "\u25BC"}, {'\x00', " "},      {'\x01', "\u263A"},
+        {'\x7f', "\u2302"}, {'\x80', "\u00C7"}, {'\xba', "\u2551"},
+        {'\xff', "\u00A0"}, {' ', " "},         {'~', "~"},
     };
     for (const auto& test : cases) {
         for (std::size_t at = 0; at < 20; ++at) {

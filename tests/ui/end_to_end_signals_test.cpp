@@ -2,7 +2,9 @@
 // several at once, the two hangups of a terminal closed under an interactive bash, signals that
 // are seldom sent, a hangup that is ignored, a stop. Each run edits a document "doc" holding "x",
 // so that the text to keep differs from the file.
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -113,8 +115,59 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndToEndSignalsTogether,
                                          SignalsCase{{"InterruptThenTerminate"}, {SIGINT, SIGTERM}},
                                          SignalsCase{{"UserSignal1"}, {SIGUSR1}},
                                          SignalsCase{{"Alarm"}, {SIGALRM}},
-                                         SignalsCase{{"FirstRealTimeSignal"}, {SIGRTMIN}}),
+                                         SignalsCase{{"FirstRealTimeSignal"}, {SIGRTMIN}},
+                                         SignalsCase{{"LastRealTimeSignal"}, {SIGRTMAX}}),
                          CaseName());
+
+// Standard error is a pipe that nobody reads, already full: after the first ending signal the
+// program waits in its notice of where the text went, with the terminal given back. A second
+// signal then neither ends it by its own action nor takes the first one's place in the status.
+TEST_F(EndToEndSignals, ASignalWhileTheNoticeWaitsForAFullPipeChangesNothing) {
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const int reading = pipeEnds[0];
+    const int writing = pipeEnds[1];
+    fcntl(writing, F_SETFL, O_NONBLOCK);
+    const std::string filler(4096, 'f');
+    while (write(writing, filler.data(), filler.size()) > 0) {
+    }
+    fcntl(writing, F_SETFL, 0);
+    SessionOptions options;
+    options.workingDirectory = directory.string();
+    const std::string redirections = " 2>&" + std::to_string(writing) + " " +
+                                     std::to_string(writing) + ">&- " + std::to_string(reading) +
+                                     "<&-";
+    TerminalSession session({"/bin/sh", "-c", programAfter("") + redirections}, options);
+    close(writing);
+    edit(session);
+    session.sendSignal(SIGTERM);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(SESSION_TIMEOUT_MS);
+    while (!std::filesystem::exists("doc.save") ||
+           !sameModes(session.modesAtStart(), session.modesNow())) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << session.screenText();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_FALSE(session.exited()) << "the notice did not wait for the pipe";
+    session.sendSignal(SIGHUP);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    fcntl(reading, F_SETFL, O_NONBLOCK);
+    std::string written;
+    for (bool ended = false; !ended;) {
+        ended = session.exited();
+        char bytes[4096];
+        for (ssize_t count; (count = read(reading, bytes, sizeof bytes)) > 0;) {
+            written.append(bytes, static_cast<std::size_t>(count));
+        }
+        session.waitForExit(10);
+    }
+    close(reading);
+    EXPECT_EQ(session.killedBy(), 0);
+    EXPECT_EQ(session.exitCode(), 128 + SIGTERM);
+    EXPECT_NE(written.find("Tekst zapisano w pliku doc.save"), std::string::npos);
+    EXPECT_EQ(readFile("doc.save"), EDITED);
+}
 
 // Ignored by the parent (nohup), a hangup changes nothing itself; the hung-up terminal ends the
 // reads of the file menu, and the program ends as at the end of its input, with the text kept.
