@@ -8,8 +8,16 @@
 // Cursor to the top-left corner, erase the screen, erase the scrollback: one empty screen with no
 // scrollback, as "cls" leaves the console.
 constexpr std::string_view CLEAR_SCREEN = "\x1b[H\x1b[2J\x1b[3J";
-// Erase from the cursor to the end of the screen.
+// Erase from the cursor to the end of the screen. Never sent with the cursor at the window's
+// top-left corner: tmux takes that for a clear of the whole window and copies the window into its
+// scrollback first (its scroll-on-clear, on by default).
 constexpr std::string_view ERASE_BELOW = "\x1b[J";
+// Erase from the cursor to the end of its row.
+constexpr std::string_view ERASE_RIGHT = "\x1b[K";
+// The cursor to the top-left corner of the window.
+constexpr std::string_view CURSOR_HOME = "\x1b[H";
+// Cancels an escape sequence that a write cut short left the terminal in the middle of.
+constexpr std::string_view CANCEL_SEQUENCE = "\x18";
 // The terminal's own cursor: hidden while waiting for a key, shown for words and on the way out.
 constexpr std::string_view HIDE_CURSOR = "\x1b[?25l";
 constexpr std::string_view SHOW_CURSOR = "\x1b[?25h";

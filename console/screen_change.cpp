@@ -48,81 +48,184 @@ std::optional<std::uint64_t> firstDifference(const ScreenRecord& shown, const Sc
                                 keptBytesFrom(next, from).substr(0, length));
 }
 
-// Where the bytes of a screen that is shown whole begin: of a long one, its last
-// SCREEN_KEPT_LEAST bytes.
-std::uint64_t shownFrom(const ScreenRecord& screen, std::uint64_t from) {
-    return screen.size - from > SCREEN_KEPT_LEAST ? screen.size - SCREEN_KEPT_LEAST : from;
+std::size_t lastNewlineBefore(std::string_view bytes) {
+    const void* found = memrchr(bytes.data(), '\n', bytes.size());
+    return found == nullptr
+               ? std::string_view::npos
+               : static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data());
 }
 
-// Lays out `screen` from `from` on, after spaces up to the column where its row has got to: the
-// rows that follow stand as they would after the bytes before.
-void layOutFrom(const ScreenRecord& screen, std::uint64_t from, ScreenWriter& writer,
+// Where the writer begins the row of a line that starts at `lineStart` (which may lie before the
+// kept bytes, as if the line began there), so that `rowsFromEnd` of its `rows` rows follow: a row
+// begins every SCREEN_WIDTH bytes; the empty row that a newline right after a full row leaves
+// begins at that newline, which the writer, starting there in the first column, takes as a new row.
+std::uint64_t rowStart(std::uint64_t lineStart, std::uint64_t rows, std::uint64_t rowsFromEnd,
+                       std::uint64_t keptStart) {
+    const std::uint64_t start = lineStart + (rows - rowsFromEnd) * SCREEN_WIDTH;
+    if (start >= keptStart) {
+        return start;
+    }
+    // Only the rows that begin among the kept bytes can be shown.
+    const std::uint64_t skipped = (keptStart - lineStart + SCREEN_WIDTH - 1) / SCREEN_WIDTH;
+    return lineStart + skipped * SCREEN_WIDTH;
+}
+
+// The offset where the row begins that the whole screen shows at the top of a window of `rows`
+// rows; the first kept row when the screen has fewer rows.
+std::uint64_t windowStart(const ScreenRecord& screen, std::uint64_t rows) {
+    const std::string_view kept = keptBytesFrom(screen, screen.keptStart);
+    std::uint64_t lineEnd = screen.size;
+    bool lastLine = true;
+    for (;;) {
+        const std::size_t newline = lastNewlineBefore(kept.substr(0, lineEnd - screen.keptStart));
+        const bool firstKept = newline == std::string_view::npos;
+        // A line whose start was dropped is taken as if it began where its kept bytes' column says.
+        const std::uint64_t lineStart =
+            firstKept ? screen.keptStart - static_cast<std::uint64_t>(screen.keptColumn)
+                      : screen.keptStart + newline + 1;
+        const std::uint64_t length = lineEnd - lineStart;
+        // A last line leaves the cursor after a full row on it; a newline takes it to a new one.
+        const std::uint64_t lineRows = lastLine
+                                           ? (length == 0 ? 1 : (length - 1) / SCREEN_WIDTH + 1)
+                                           : length / SCREEN_WIDTH + 1;
+        if (lineRows >= rows || firstKept) {
+            return rowStart(lineStart, lineRows, std::min(rows, lineRows), screen.keptStart);
+        }
+        rows -= lineRows;
+        lineEnd = screen.keptStart + newline;
+        lastLine = false;
+    }
+}
+
+// The first row that begins at `offset` or after it.
+std::uint64_t rowStartFrom(const ScreenRecord& screen, std::uint64_t offset) {
+    const int column = columnAt(screen, offset);
+    if (column == 0 || column == SCREEN_WIDTH) {
+        return offset;
+    }
+    const std::string_view row =
+        keptBytesFrom(screen, offset).substr(0, static_cast<std::size_t>(SCREEN_WIDTH - column));
+    const void* newline = std::memchr(row.data(), '\n', row.size());
+    if (newline != nullptr) {
+        return offset + static_cast<std::size_t>(static_cast<const char*>(newline) - row.data()) +
+               1;
+    }
+    return std::min(screen.size, offset + static_cast<std::uint64_t>(SCREEN_WIDTH - column));
+}
+
+// The cursor to `row` and `column` and an erase of the window from there to its end. At the
+// top-left corner the erase is of that row and then of the rest from the next one, since tmux takes
+// an erase from the corner for a clear, which copies the window into its scrollback.
+void appendEraseFrom(int row, int column, int rows, std::string& terminalBytes) {
+    if (row == 0 && column == 0) {
+        terminalBytes.append(CURSOR_HOME);
+        terminalBytes.append(ERASE_RIGHT);
+        if (rows > 1) {
+            appendCursorMove(1, 0, terminalBytes);
+            terminalBytes.append(ERASE_BELOW);
+            terminalBytes.append(CURSOR_HOME);
+        }
+        return;
+    }
+    appendCursorMove(row, column, terminalBytes);
+    terminalBytes.append(ERASE_BELOW);
+}
+
+void layOutFrom(const ScreenRecord& screen, std::uint64_t from, int column, ScreenWriter& writer,
                 std::string& terminalBytes) {
-    const int column = columnAt(screen, from);
-    terminalBytes.append(static_cast<std::size_t>(column), ' ');
     writer.column = column;
     layOutBytes(writer, keptBytesFrom(screen, from), terminalBytes);
 }
 
 }  // namespace
 
+bool windowTakesRows(TerminalWindow window) {
+    return window.columns >= SCREEN_WIDTH && window.rows >= 1 &&
+           static_cast<std::uint64_t>(window.rows) < SCREEN_COUNTED_ROWS;
+}
+
 bool appendScreenChange(const ScreenRecord& shown, const ScreenRecord& next, TerminalWindow window,
                         ScreenWriter& writer, std::string& terminalBytes) {
-    if (!shown.cleared || !next.cleared || window.columns < SCREEN_WIDTH || window.rows < 1 ||
-        static_cast<std::uint64_t>(window.rows) >= SCREEN_COUNTED_ROWS) {
+    if (!windowTakesRows(window)) {
         return false;
     }
     const std::optional<std::uint64_t> difference = firstDifference(shown, next);
     if (!difference) {
         return false;
     }
-    std::uint64_t at = *difference;
+    const std::uint64_t at = *difference;
     if (at == shown.size && at == next.size) {
         return true;
     }
-    int column = columnAt(next, at);
-    if (column == SCREEN_WIDTH) {
-        // The cursor cannot stand past a full row: the row's last byte is written again.
-        if (at == std::max(shown.keptStart, next.keptStart)) {
-            return false;
-        }
-        --at;
-        --column;
-    }
-    const auto rows = static_cast<std::uint64_t>(window.rows);
-    const LayoutEnd shownRest = layOutEnd(keptBytesFrom(shown, at), column, rows);
-    if (shownRest.rows >= rows) {
+    const std::uint64_t start = wholeScreenStart(shown);
+    if (start != wholeScreenStart(next) || at < start) {
         return false;
     }
+    const int column = columnAt(next, at);
+    const auto rows = static_cast<std::uint64_t>(window.rows);
+    // The rows from the cursor's, after the byte before the difference, to the end of the shown
+    // screen; one more than the window has tells that its row is just above the window.
+    const LayoutEnd shownRest = layOutEnd(keptBytesFrom(shown, at), column, rows + 1);
     const bool tall = shown.lastRow >= rows;
     if (tall && layOutEnd(keptBytesFrom(next, at), column, shownRest.rows).rows < shownRest.rows) {
         return false;
     }
-    const std::uint64_t row = (tall ? rows - 1 : shown.lastRow) - shownRest.rows;
-    appendCursorMove(static_cast<int>(row), column, terminalBytes);
-    terminalBytes.append(ERASE_BELOW);
-    writer.column = column;
-    layOutBytes(writer, keptBytesFrom(next, at), terminalBytes);
-    return true;
+    const std::uint64_t bottom = tall ? rows - 1 : shown.lastRow;
+    if (shownRest.rows <= bottom) {
+        const int row = static_cast<int>(bottom - shownRest.rows);
+        if (column < SCREEN_WIDTH) {
+            appendEraseFrom(row, column, window.rows, terminalBytes);
+            layOutFrom(next, at, column, writer, terminalBytes);
+            return true;
+        }
+        // The cursor cannot stand past a full row: the row's last byte is written again.
+        if (at == std::max(shown.keptStart, next.keptStart)) {
+            return false;
+        }
+        appendEraseFrom(row, column - 1, window.rows, terminalBytes);
+        layOutFrom(next, at - 1, column - 1, writer, terminalBytes);
+        return true;
+    }
+    // The difference begins the window's first row, after a full row above the window.
+    if (column == SCREEN_WIDTH && shownRest.rows == bottom + 1 && at < next.size) {
+        appendEraseFrom(0, 0, window.rows, terminalBytes);
+        layOutFrom(next, at, 0, writer, terminalBytes);
+        return true;
+    }
+    return false;
+}
+
+void appendWindow(const ScreenRecord& screen, TerminalWindow window, ScreenWriter& writer,
+                  std::string& terminalBytes) {
+    appendEraseFrom(0, 0, window.rows, terminalBytes);
+    layOutFrom(screen, windowStart(screen, static_cast<std::uint64_t>(window.rows)), 0, writer,
+               terminalBytes);
+}
+
+std::uint64_t wholeScreenStart(const ScreenRecord& screen) {
+    if (screen.size <= SCREEN_KEPT_LEAST) {
+        return 0;
+    }
+    const std::uint64_t from = (screen.size - SCREEN_KEPT_LEAST) / SCREEN_BLOCK * SCREEN_BLOCK;
+    return rowStartFrom(screen, std::max(from, screen.keptStart));
 }
 
 void appendWholeScreen(const ScreenRecord& screen, ScreenWriter& writer,
                        std::string& terminalBytes) {
     terminalBytes.append(CLEAR_SCREEN);
-    writer = ScreenWriter{};
-    layOutFrom(screen, shownFrom(screen, screen.keptStart), writer, terminalBytes);
+    layOutFrom(screen, wholeScreenStart(screen), 0, writer, terminalBytes);
 }
 
 bool appendScreenBytes(const ScreenRecord& screen, std::uint64_t from, ScreenWriter& writer,
                        std::string& terminalBytes) {
-    const std::uint64_t start = shownFrom(screen, from);
-    if (start == from) {
+    const std::uint64_t start = wholeScreenStart(screen);
+    if (start <= from) {
         layOutBytes(writer, keptBytesFrom(screen, from), terminalBytes);
         return true;
     }
     if (writer.column != 0) {
         terminalBytes.append(NEW_ROW);
     }
-    layOutFrom(screen, start, writer, terminalBytes);
+    layOutFrom(screen, start, 0, writer, terminalBytes);
     return false;
 }

@@ -1,6 +1,7 @@
-// What the terminal is sent to show a new screen: only what changed, when that leaves the
-// terminal's window and its scrollback exactly as a clear and the whole screen would; else the
-// clear and the whole screen.
+// What the terminal is sent to show a new screen: of a screen that it shows, only what changed,
+// when that leaves the terminal as a clear and the whole screen would; the window alone drawn
+// anew, when only the window can be made right at the cost of a window; or the clear and the
+// whole screen.
 #pragma once
 
 #include <cstdint>
@@ -15,23 +16,41 @@ struct TerminalWindow {
     int columns = 0;
 };
 
-// Appends to `terminalBytes` what turns the terminal, which shows `shown` in a window of `window`,
-// into showing `next`, and leaves `writer` where that ends: the cursor to the first byte that
-// differs, an erase to the end of the screen and the rest of `next`. False, with nothing
-// appended, when that would not leave what a clear and a full write leave: the first difference
-// has scrolled out of the window (or lies where only hashes are kept), the screen gets shorter
-// while rows of the shown one are in the scrollback, either screen does not begin cleared, or the
-// window is narrower than the screen.
+// Whether screens can be placed in the window row by row: its size is known, it is 80 columns wide
+// at least (a narrower one wraps the screen's rows itself) and has fewer rows than a record
+// counts. In any other window every screen is sent whole.
+bool windowTakesRows(TerminalWindow window);
+
+// Appends to `terminalBytes` what turns the terminal, whose window shows `shown` as the whole
+// screen would leave it (with the cursor at its end), into showing `next`, and leaves `writer`
+// where that ends: the cursor to the first byte that differs, an erase to the end of the window
+// and the rest of `next`. Whatever stands above the window is left as it is, so the scrollback ends
+// as the whole screen would leave it wherever it was so before. False, with nothing appended, when
+// that would not make the window right, or the scrollback could not follow: the first difference
+// lies above the window (or where only hashes are kept), the screen gets shorter while rows of
+// the shown one are above the window, the two screens would be shown whole from different bytes,
+// or the window does not take rows.
 bool appendScreenChange(const ScreenRecord& shown, const ScreenRecord& next, TerminalWindow window,
                         ScreenWriter& writer, std::string& terminalBytes);
 
-// Appends the clear and `screen`: of a long one its last SCREEN_KEPT_LEAST bytes, which are still
-// many more rows than a window and a scrollback hold.
+// Appends what makes the window show `screen` exactly as the whole screen would leave it, whatever
+// it showed before, at the cost of a window: its rows from the top-left corner after an erase of
+// the window. The scrollback is left as it was. Only for a window that takes rows.
+void appendWindow(const ScreenRecord& screen, TerminalWindow window, ScreenWriter& writer,
+                  std::string& terminalBytes);
+
+// Where the whole screen's bytes begin: of a long one, the first row that begins in the last
+// SCREEN_KEPT_LEAST bytes, counted from a multiple of SCREEN_BLOCK, so that it stays where it is
+// while keys change the screen (a terminal that keeps more rows than that would otherwise have
+// other rows at its top after a change than after the whole screen).
+std::uint64_t wholeScreenStart(const ScreenRecord& screen);
+
+// Appends the clear and the whole screen, from wholeScreenStart on.
 void appendWholeScreen(const ScreenRecord& screen, ScreenWriter& writer,
                        std::string& terminalBytes);
 
-// Appends the bytes of `screen` from `from` on, after what `writer` wrote. Of more than
-// SCREEN_KEPT_LEAST bytes only the last ones go out, from a new row; false then, since the
-// terminal no longer shows the screen as its bytes say.
+// Appends the bytes of `screen` from `from` on, after what `writer` wrote. When they are more than
+// the whole screen would show, only those go out, from a new row; false then, since what stands
+// above them is not what the whole screen would leave.
 bool appendScreenBytes(const ScreenRecord& screen, std::uint64_t from, ScreenWriter& writer,
                        std::string& terminalBytes);

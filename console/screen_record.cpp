@@ -78,8 +78,7 @@ LayoutEnd layOutEnd(std::string_view bytes, int column, std::uint64_t rowLimit) 
     return end;
 }
 
-void startScreenRecord(ScreenRecord& record, bool cleared) {
-    record.cleared = cleared;
+void startScreenRecord(ScreenRecord& record) {
     record.size = 0;
     record.keptStart = 0;
     record.keptColumn = 0;

@@ -18,9 +18,6 @@ constexpr std::size_t SCREEN_KEPT_MOST = 1 << 20;
 constexpr std::uint64_t SCREEN_COUNTED_ROWS = 1024;
 
 struct ScreenRecord {
-    // Whether the bytes begin at the top-left corner of a cleared screen; otherwise wherever the
-    // terminal's cursor stood when the program began.
-    bool cleared = false;
     // Every byte written, kept or not.
     std::uint64_t size = 0;
     // The kept bytes are the record's from `keptStart` (a multiple of SCREEN_BLOCK) to its end, and
@@ -38,8 +35,8 @@ struct ScreenRecord {
     int column = 0;
 };
 
-// Starts the record of a new screen; `cleared` as in ScreenRecord. Its memory stays for reuse.
-void startScreenRecord(ScreenRecord& record, bool cleared);
+// Starts the record of a new screen. Its memory stays for reuse.
+void startScreenRecord(ScreenRecord& record);
 void recordScreenBytes(ScreenRecord& record, std::string_view bytes);
 
 // Where the next bytes of the screen can be written in place, so that a long screen is not

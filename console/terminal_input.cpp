@@ -16,6 +16,7 @@
 #include "console/key_decoder.h"
 #include "console/terminal_modes.h"
 #include "console/terminal_output.h"
+#include "console/terminal_screen.h"
 #include "console/text_characters.h"
 #include "console/words.h"
 
@@ -73,7 +74,9 @@ bool isKeyTerminal(int fd, int terminalFd) {
 // ENDED: no read can give anything any more (an ending signal came, or the screen failed).
 enum class Waited { READABLE, TIMED_OUT, ENDED };
 
-// Waits up to `timeoutMs` (forever when negative) for `fd` to have input or to hang up.
+// Waits up to `timeoutMs` (forever when negative) for `fd` to have input or to hang up; meanwhile
+// the screen is sent as the terminal takes it, and a resync when it is due. Input comes first: a
+// key that is there is read before the screen goes on.
 Waited waitForInput(int fd, int timeoutMs) {
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
@@ -86,8 +89,11 @@ Waited waitForInput(int fd, int timeoutMs) {
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
             wait = static_cast<int>(std::max<Clock::rep>(0, left.count()));
         }
-        pollfd fds[2] = {{fd, POLLIN, 0}, {signalWakeFd(), POLLIN, 0}};
-        const int ready = poll(fds, signalWakeFd() >= 0 ? 2 : 1, wait);
+        const ScreenWork screen = terminalScreenWork();
+        const bool screenDueFirst = screen.dueInMs >= 0 && (wait < 0 || screen.dueInMs < wait);
+        pollfd fds[3] = {
+            {fd, POLLIN, 0}, {signalWakeFd(), POLLIN, 0}, {screen.writableFd, POLLOUT, 0}};
+        const int ready = poll(fds, 3, screenDueFirst ? screen.dueInMs : wait);
         if (ready < 0 && errno == EINTR) {
             continue;
         }
@@ -97,11 +103,18 @@ Waited waitForInput(int fd, int timeoutMs) {
         // Both are taken: each empties the wake.
         const bool continued = takeContinued();
         if (takeResized() || continued) {
-            drawScreenAgain();
+            drawTerminalScreenAgain();
             continue;
         }
         if (ready > 0 && fds[0].revents != 0) {
             return Waited::READABLE;
+        }
+        if ((ready > 0 && fds[2].revents != 0) || (ready == 0 && screenDueFirst)) {
+            goOnWithTerminalScreen();
+            if (screenOutputFailed()) {
+                return Waited::ENDED;
+            }
+            continue;
         }
         if (ready == 0) {
             return Waited::TIMED_OUT;
@@ -268,7 +281,7 @@ bool givesKey(const DecodedKey& key) {
 }
 
 int keyFromTerminal(TerminalInput& state) {
-    showTerminalCursor(false);
+    showCursorOnTerminal(false);
     for (;;) {
         DecodedKey key;
         if (!nextTerminalKey(state, key)) {
@@ -291,11 +304,9 @@ int keyFromTerminal(TerminalInput& state) {
     }
 }
 
-// Never into a file that the screens go to.
+// Never into a file that the screens go to: there is no terminal screen then.
 void echo(std::string_view bytes) {
-    if (screenIsTerminal()) {
-        echoTypedBytes(bytes);
-    }
+    echoOnTerminal(bytes);
 }
 
 // The answer as typed reaches the terminal before whatever the program shows next, as the
@@ -349,7 +360,7 @@ bool readTerminalLine(TerminalInput& state) {
         } else if (code == KEY_BACKSPACE) {
             if (!line.empty()) {
                 line.pop_back();
-                eraseTypedByte();
+                eraseEchoedByte();
             }
         } else {
             line.push_back(static_cast<char>(code));
@@ -444,7 +455,7 @@ bool readTerminalWord(std::string& word) {
     if (terminalInputEnded()) {
         return false;
     }
-    showTerminalCursor(true);
+    showCursorOnTerminal(true);
     std::string taken;
     const bool found = state.wordsFromTerminal ? wordFromTerminal(state, taken)
                                                : wordFromStandardInput(state, taken);

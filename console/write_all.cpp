@@ -21,6 +21,11 @@ bool goOn(ssize_t result, bool (*stop)()) {
 bool writeAll(int fd, const void* bytes, std::size_t count, bool (*stop)()) {
     const char* next = static_cast<const char*>(bytes);
     while (count > 0) {
+        // Asked before every write, not only after an interrupted one: a write that took part of
+        // the bytes returns their count, with the signal already handled.
+        if (stop != nullptr && stop()) {
+            return false;
+        }
         const ssize_t written = write(fd, next, count);
         if (written > 0) {
             next += written;

@@ -34,7 +34,7 @@ std::string editorScreen(const TextBuffer& buffer, const std::string& name) {
 
 ScreenRecord recordOf(const std::string& screen) {
     ScreenRecord record;
-    startScreenRecord(record, true);
+    startScreenRecord(record);
     recordScreenBytes(record, screen);
     return record;
 }

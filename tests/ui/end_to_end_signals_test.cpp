@@ -169,6 +169,50 @@ TEST_F(EndToEndSignals, ASignalWhileTheNoticeWaitsForAFullPipeChangesNothing) {
     EXPECT_EQ(readFile("doc.save"), EDITED);
 }
 
+struct StuckCase : NamedCase {
+    int signal;
+};
+
+class EndToEndSignalsOnAStuckTerminal : public EndToEndSignals,
+                                        public testing::WithParamInterface<StuckCase> {};
+
+// The terminal takes nothing more (the test stops reading it) while the program has a screen of
+// a large document to send: an ending signal ends it at once all the same, with the text kept.
+TEST_P(EndToEndSignalsOnAStuckTerminal, EndsAtOnceWithTheRecoveryFile) {
+    std::string cells;
+    while (cells.size() < (2u << 20)) {
+        cells += std::string(60, 'a') + "\xff";
+    }
+    writeFile("doc", std::to_string(cells.size() + 1) + " " + std::to_string(cells.size()) + " " +
+                         cells + "\xba");
+    auto session = start({"doc"});
+    // Typed without reading the terminal, which the program's first screen has filled by now.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    session->send("y");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    session->sendSignal(GetParam().signal);
+    ASSERT_TRUE(waitUntilEnded(session->processId())) << "the program waits for the terminal";
+    EXPECT_EQ(readFile("doc.save"), std::to_string(cells.size() + 2) + " " +
+                                        std::to_string(cells.size() + 1) + " " + cells + "y\xba");
+    // Once read again, the terminal shows the word on where the text went on a row of its own.
+    ASSERT_TRUE(session->waitForExit());
+    EXPECT_EQ(session->exitCode(), 128 + GetParam().signal);
+    EXPECT_TRUE(sameModes(session->modesAtStart(), session->modesNow()));
+    EXPECT_TRUE(session->cursorVisible());
+    const std::vector<std::string> rows = session->rows();
+    const auto notice = std::find_if(rows.begin(), rows.end(), [](const std::string& row) {
+        return row.find("doc.save") != std::string::npos;
+    });
+    ASSERT_NE(notice, rows.end()) << session->screenText();
+    EXPECT_EQ(notice->find("Tekst zapisano w pliku"), 0u) << session->screenText();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndToEndSignalsOnAStuckTerminal,
+                         testing::Values(StuckCase{{"Terminate"}, SIGTERM},
+                                         StuckCase{{"Hangup"}, SIGHUP},
+                                         StuckCase{{"UserSignal1"}, SIGUSR1}),
+                         CaseName());
+
 // Ignored by the parent (nohup), a hangup changes nothing itself; the hung-up terminal ends the
 // reads of the file menu, and the program ends as at the end of its input, with the text kept.
 TEST_F(EndToEndSignals, AHungUpTerminalEndsTheFileMenuWhenHangupsAreIgnored) {

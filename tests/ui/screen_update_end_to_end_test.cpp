@@ -77,32 +77,54 @@ TEST_F(ScreenUpdate, TypingAtTheEndOfATallDocumentSendsTheCursorsMoveAndTheNewCh
     EXPECT_EQ(session->row(WINDOW_ROWS - 1), MARK);
 }
 
-// Each case is drawn in full: the clear and every row again.
-TEST_F(ScreenUpdate, IsDrawnInFullWhereAChangeCouldNotBeFaithful) {
+// About one window's bytes: its rows of 80 columns and the moves between them.
+constexpr std::size_t WINDOW_BYTES = 2 * 80 * WINDOW_ROWS;
+
+// Where a change cannot leave the scrollback as the whole screen would, the window comes first,
+// about a window's bytes, and once the keys pause the whole screen after a clear, once.
+TEST_F(ScreenUpdate, SendsTheWindowFirstAndTheWholeScreenOnceTheKeysPause) {
     auto session = open(60);
     std::string left;
-    for (int key = 0; key < 300; ++key) {
-        left += "\x1b[D";
-    }
-    // The mark leaves a row above the window: that row has scrolled out of it.
-    std::string sent = after(*session, left, "");
-    EXPECT_EQ(sent.find(CLEAR), 0u) << "a change above the window";
-    EXPECT_NE(sent.find(lineWithMark(60, 300)), std::string::npos);
     std::string right;
     for (int key = 0; key < 300; ++key) {
+        left += "\x1b[D";
         right += "\x1b[C";
     }
-    after(*session, right, "wiersz 60" + MARK);
-    // Backspace joins the last two lines: the screen loses a row, which cannot come back from the
-    // scrollback.
-    sent = after(*session, std::string(10, '\x7f'), "wiersz 59" + MARK);
-    EXPECT_EQ(sent.find(CLEAR), 0u) << "a shorter screen";
+    const struct {
+        const char* name;
+        std::string keys;
+        std::string shown;  // empty: no row shows the mark
+        std::string inTheWholeScreen;
+    } cases[] = {
+        // The mark leaves a row above the window: that row has scrolled out of it.
+        {"a change above the window", left, "", lineWithMark(60, 300)},
+        {"back across the window's top", right, "wiersz 60" + MARK, "wiersz 60" + MARK},
+        // Backspace joins the last two lines: the screen loses a row, which cannot come back from
+        // the scrollback.
+        {"a shorter screen", std::string(10, '\x7f'), "wiersz 59" + MARK, "wiersz 59" + MARK},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        session->send(test.keys);
+        ASSERT_TRUE(test.shown.empty() ? session->waitForTextGone(MARK)
+                                       : session->waitForText(test.shown))
+            << session->screenText();
+        ASSERT_TRUE(session->waitForQuiet(1000));
+        const std::string sent = session->output().substr(seen);
+        seen = session->output().size();
+        const std::size_t clear = sent.find(CLEAR);
+        ASSERT_NE(clear, std::string::npos) << "no whole screen after the pause";
+        EXPECT_GT(clear, 0u) << "the window first";
+        EXPECT_LT(clear, WINDOW_BYTES);
+        EXPECT_EQ(sent.find(CLEAR, clear + 1), std::string::npos) << "one whole screen";
+        EXPECT_NE(sent.find(test.inTheWholeScreen, clear), std::string::npos);
+    }
     // Stopped and continued: the terminal showed other things meanwhile.
     session->sendSignal(SIGTSTP);
     ASSERT_TRUE(session->waitForQuiet());
     session->sendSignal(SIGCONT);
     ASSERT_TRUE(session->waitForQuiet());
-    sent = session->output().substr(seen);
+    const std::string sent = session->output().substr(seen);
     seen = session->output().size();
     EXPECT_NE(sent.find(CLEAR), std::string::npos) << "continued";
     EXPECT_EQ(session->row(WINDOW_ROWS - 1), "wiersz 59" + MARK);
