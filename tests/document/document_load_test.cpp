@@ -199,9 +199,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DocumentFileTest, NamesThatAreNoFileAreRefusedAsNames) {
     std::filesystem::create_directory(directory / "folder");
     ASSERT_EQ(mkfifo((directory / "fifo").c_str(), 0600), 0);
+    // A name with a NUL in it is no name of the file that its part before the NUL names.
+    writeFile(directory / "doc", "2 1 x" + MARK);
     const std::vector<std::string> names = {
-        directory / "missing.qzn",     directory / "folder", directory / "fifo", "",
-        directory / "missing/doc.qzn", "doc\0.qzn"s};
+        directory / "missing.qzn",     directory / "folder", directory / "fifo",        "",
+        directory / "missing/doc.qzn", "doc\0.qzn"s,         directory / ("doc\0.qzn"s)};
     for (const std::string& name : names) {
         openMemoryConsole("ky", "");
         TextBuffer buffer;

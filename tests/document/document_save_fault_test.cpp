@@ -1,5 +1,6 @@
 // Saving when a file call fails or the process is killed in the middle, through the fault fixture.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <csignal>
@@ -273,6 +274,30 @@ TEST_F(SaveFaultTest, AnOldTextThatCannotBePutBackStaysInItsCopy) {
     ASSERT_EQ(added.size(), 1u);
     EXPECT_TRUE(added[0].starts_with(".nupo-save-")) << added[0];
     EXPECT_EQ(readFile(directory / added[0]), OLD_FILE);
+}
+
+// The copy of a document that only its owner may read is no one else's to read either, whatever
+// the umask would allow a new file.
+TEST_F(SaveFaultTest, TheCopyOfAnOldTextIsReadableByNoMoreUsersThanTheDocument) {
+    const std::set<std::string> before = prepare(Way::twoNames);
+    fs::permissions(directory / DOCUMENT, fs::perms(0600));
+    const mode_t savedMask = umask(022);
+    {
+        FileFaultFixture fixture;
+        failFileCall(flushFile, 2, true);
+        EXPECT_FALSE(save(buffer, directory / DOCUMENT));
+    }
+    umask(savedMask);
+    std::vector<std::string> added;
+    for (const std::string& name : namesIn(directory.path())) {
+        if (!before.contains(name)) {
+            added.push_back(name);
+        }
+    }
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(fs::status(directory / added[0]).permissions() &
+                  (fs::perms::group_all | fs::perms::others_all),
+              fs::perms::none);
 }
 
 struct KillCase : NamedCase {

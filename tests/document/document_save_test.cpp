@@ -209,7 +209,45 @@ TEST_P(PermissionTest, AnExistingFileKeepsItsPermissionBits) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, PermissionTest,
                          testing::Values(fs::perms(0600), fs::perms(0640), fs::perms(0755),
-                                         fs::perms(0604)));
+                                         fs::perms(0604), fs::perms(02664), fs::perms(01644)));
+
+// Room for exactly one more open file, as a process that is out of descriptors has; both limits
+// are put back when the guard goes.
+class DescriptorLimit {
+  public:
+    DescriptorLimit() {
+        getrlimit(RLIMIT_NOFILE, &saved);
+        const int lowestFree = dup(0);
+        close(lowestFree);
+        const rlimit limit{static_cast<rlim_t>(lowestFree) + 1, saved.rlim_max};
+        active = lowestFree >= 0 && setrlimit(RLIMIT_NOFILE, &limit) == 0;
+    }
+    ~DescriptorLimit() { setrlimit(RLIMIT_NOFILE, &saved); }
+    DescriptorLimit(const DescriptorLimit&) = delete;
+    DescriptorLimit& operator=(const DescriptorLimit&) = delete;
+
+    bool active = false;
+
+  private:
+    rlimit saved{};
+};
+
+// The file itself can be opened, but no temporary file beside it: the directory takes files, so
+// the disk or the process is what refuses, and writing in place could leave the file half
+// written with nothing to put it back from.
+TEST_F(SaveTest, AFileIsNotWrittenInPlaceWhenTheTemporaryFailsForAnotherReasonThanTheDirectory) {
+    const std::string name = directory / "doc.qzn";
+    writeFile(name, OLD_FILE);
+    bool saved = true;
+    {
+        const DescriptorLimit limit;
+        ASSERT_TRUE(limit.active);
+        saved = save(buffer, name);
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(readFile(name), OLD_FILE);
+    EXPECT_EQ(namesIn(directory.path()), std::set<std::string>{"doc.qzn"});
+}
 
 TEST_F(SaveTest, ANewFileGetsTheBitsThatTheUmaskAllows) {
     for (const mode_t mask : {mode_t{022}, mode_t{077}, mode_t{002}}) {
