@@ -76,8 +76,8 @@ TEST(CodePageIconvTest, MalformedUtf8IsRefusedAsIconvRefusesIt) {
     const char* const malformed[] = {
         "\x80",  // a continuation with no lead
         "\xC5",  // a lead with no continuation
-        "\xC5"
-        "a",                 // a lead cut short by ASCII
+        ("\xC5"
+         "a"),               // a lead cut short by ASCII
         "\xC0\x80",          // NUL in two bytes
         "\xC1\xBF",          // 0x7F in two bytes
         "\xE0\x80\x80",      // three bytes for what takes one

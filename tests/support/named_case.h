@@ -1,5 +1,8 @@
 // The cases of a parameterised test, named by their `what`: a case type derives from NamedCase,
-// which keeps `what` first, so that a table row still reads {"what", ...}.
+// which keeps `what` first, so that a table row still reads {"what", ...}. NamedCase is made from
+// the name by a constructor rather than as an aggregate: the row's first value then initialises
+// it whole, where an aggregate base would take it by brace elision, which clang warns of
+// (-Wmissing-braces) in every row.
 #pragma once
 
 #include <cctype>
@@ -8,6 +11,9 @@
 #include <string>
 
 struct NamedCase {
+    // Not explicit: the name alone stands for the case's base in a table row.
+    NamedCase(const char* name) : what(name) {}  // NOLINT(google-explicit-constructor)
+
     const char* what;
 };
 
