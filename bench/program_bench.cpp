@@ -1,67 +1,87 @@
 // The program benchmark: the real editor, the floor and GNU nano, each started in a
 // pseudo-terminal on the same documents, timed per key, per paste and per start.
 //
-//   program_bench [--nupo PATH] [--nano PATH] [--rounds N] [--sizes 1K,100K,1M,10M]
-//                 [--open-sizes 64M] [--keys N] [--paste N] [--programs floor,nupo,nano]
-//                 [--slow-keys N] [--link-rate BYTES_PER_SECOND] [--no-break-sizes 512M]
+//   program_bench [--nupo PATH] [--nano PATH] [--rounds N] [--sizes 100K,1M,10M,64M]
+//                 [--positions end,middle,start,backspace] ... (see optionsUsage)
 //
-// On each document of --sizes a program is opened, typed into, pasted into, and (the editor only)
-// saved from its file menu, and typed into again (all but the floor) with the terminal drained at
-// --link-rate, as over a slow link; on each of --open-sizes it is only opened and saved; on each
-// of --no-break-sizes, a text of one line, the editor alone is opened and typed into once, for
-// its memory. Every round runs
-// each program once per document, in an order that turns from round to round; the table quotes
-// medians over all rounds. Progress goes to standard error, the table (Markdown)
-// to standard output.
+// On each document of --sizes, for each of --positions, the editor and nano are opened with the
+// cursor there and typed into: keys one at a time, each once the one before is answered; then the
+// same with the terminal drained at --link-rate, as over a slow link; then a burst of keys over
+// that link, one every --burst-gap-ms. After each phase the editor's terminal is waited for until
+// its window and scrollback are those of a whole redraw. At the end of the text they are also
+// pasted into, and the editor saves from its file menu. The floor is only opened and pasted
+// into; the buffer's insert of one cell is timed in this process. On each of --open-sizes a
+// program is only opened and saved; on each of --no-break-sizes, a text of one line, the editor
+// alone is opened and typed into once, for its memory. Every round runs each program once per
+// document and position, in an order that turns from round to round; the tables quote medians
+// over all rounds. Progress goes to standard error, the tables (Markdown) to standard output.
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "bench/program_figures.h"
 #include "bench/program_floor.h"
+#include "bench/program_insert.h"
 #include "bench/program_options.h"
 #include "bench/program_session.h"
 #include "bench/program_table.h"
-#include "bench/program_texts.h"
 #include "tests/support/scratch_directory.h"
-#include "tests/support/whole_file.h"
 
 namespace {
 
-// Every round of every program on `document`, then the document's files are removed.
+// The floor of the save and the read, and the buffer's insert, once a round.
+void timeFloors(const Document& document, CaseFigures& floor) {
+    sync();
+    // The first write of a round finds the page cache cold and can take several times as long
+    // as the next; the floor is the least, so the better of two.
+    const double save = timeSaveFloor(document, document.text);
+    floor.saveMs.push_back(std::min(save, timeSaveFloor(document, document.text)));
+    floor.readMs.push_back(timeReadFloor(document));
+    floor.insertMs.push_back(timeInsert(document.cells));
+}
+
+void reportSession(const Document& document, int round, const std::string& program,
+                   Position position, const SessionFigures& session) {
+    std::fprintf(stderr,
+                 "%s %-9s round %d %-5s: open %s, key %s (%.0f B), resync %s (%.0f B), "
+                 "link %s, burst %s\n",
+                 document.label.c_str(), positionName(position), round + 1, program.c_str(),
+                 formatTime(session.openMs).c_str(), formatTime(median(session.keys.keyMs)).c_str(),
+                 median(session.keys.keyBytes), formatTime(median(session.keys.resyncMs)).c_str(),
+                 median(session.keys.resyncBytes),
+                 formatTime(median(session.keys.slowKeyMs)).c_str(),
+                 formatTime(median(session.keys.burstLastMs)).c_str());
+}
+
+// Every round of every program at every position on `document`, then its files are removed.
 void runDocument(const Document& document, const std::vector<std::string>& programs,
-                 const Options& options, const std::string& typing, const std::string& paste,
-                 Results& results) {
-    std::string bytes = readFile(document.editorFile);
+                 const Options& options, bool typing, Results& results) {
+    const std::vector<Position> positions =
+        typing ? options.positions : std::vector<Position>{Position::End};
     for (int round = 0; round < options.rounds; ++round) {
-        SessionFigures saveFloor;
-        sync();
-        // The first write of a round finds the page cache cold and can take several times as long
-        // as the next; the floor is the least, so the better of two.
-        saveFloor.saveMs = timeSaveFloor(document, bytes);
-        saveFloor.saveMs = std::min(saveFloor.saveMs, timeSaveFloor(document, bytes));
-        saveFloor.readMs = timeReadFloor(document);
-        addSession(results["floor"][document.cells], saveFloor);
-        for (std::size_t turn = 0; turn < programs.size(); ++turn) {
-            const std::string& program =
-                programs[(turn + static_cast<std::size_t>(round)) % programs.size()];
-            // The editor's save of the round before changed the file. What is written goes to the
-            // disk first, so that no save's flush pays for it.
-            writeFile(document.editorFile, bytes);
-            sync();
-            CaseFigures& figures = results[program][document.cells];
-            SessionFigures session =
-                runSession(program, options, document, typing, figures.pasteTimedOut ? "" : paste);
-            addSession(figures, session);
-            std::fprintf(stderr, "%s round %d %-5s: open %s, key %s, paste %s, save %s\n",
-                         document.label.c_str(), round + 1, program.c_str(),
-                         formatTime(session.openMs).c_str(),
-                         formatTime(median(session.keyMs)).c_str(),
-                         formatTime(session.pasteMs).c_str(), formatTime(session.saveMs).c_str());
+        timeFloors(document, results["floor"][document.cells]);
+        for (const Position position : positions) {
+            Keys keys = typing ? makeSessionKeys(options, position) : Keys{};
+            for (std::size_t turn = 0; turn < programs.size(); ++turn) {
+                const std::string& program =
+                    programs[(turn + static_cast<std::size_t>(round)) % programs.size()];
+                if (program == "floor" && position != Position::End) {
+                    continue;
+                }
+                CaseFigures& figures = results[program][document.cells];
+                Keys sessionKeys = keys;
+                if (figures.pasteTimedOut) {
+                    sessionKeys.paste.clear();
+                }
+                const SessionFigures session =
+                    runSession(program, options, document, position, sessionKeys);
+                addSession(figures, position, session);
+                reportSession(document, round, program, position, session);
+            }
         }
     }
     unlink(document.editorFile.c_str());
@@ -78,6 +98,23 @@ bool programAvailable(const std::string& program, const Options& options) {
     return program == "floor";
 }
 
+void runNoBreakDocuments(const Options& options, const std::string& directory, Results& results) {
+    for (std::size_t size : options.noBreakSizes) {
+        for (const bool boxDrawing : {false, true}) {
+            const Document document = makeNoBreakDocument(directory, size, boxDrawing);
+            for (int round = 0; round < options.rounds; ++round) {
+                const SessionFigures figures = runNoBreakSession(options, document);
+                addSession(results[boxDrawing ? NO_BREAK_BOXES : NO_BREAK_LETTERS][size],
+                           Position::End, figures);
+                std::fprintf(stderr, "%s round %d: open %s, peak %.0f MiB\n",
+                             document.label.c_str(), round + 1, formatTime(figures.openMs).c_str(),
+                             figures.peakBytes / (1 << 20));
+            }
+            unlink(document.editorFile.c_str());
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,11 +123,7 @@ int main(int argc, char** argv) {
     }
     Options options;
     if (!parseOptions(argc, argv, options)) {
-        std::fprintf(stderr,
-                     "usage: %s [--nupo PATH] [--nano PATH] [--rounds N] [--sizes 1K,100K,1M,10M] "
-                     "[--open-sizes 64M] [--keys N] [--paste N] [--programs floor,nupo,nano] "
-                     "[--slow-keys N] [--link-rate BYTES_PER_SECOND] [--no-break-sizes 512M]\n",
-                     argv[0]);
+        std::fprintf(stderr, "usage: %s %s\n", argv[0], optionsUsage());
         return 2;
     }
     std::vector<std::string> programs;
@@ -101,34 +134,21 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "skipping %s: not found\n", program.c_str());
         }
     }
+    const auto start = std::chrono::steady_clock::now();
     const ScratchDirectory scratch;
     const std::string directory = scratch.path().string();
-    std::string typing = makeKeys(options.keys - 1, 7) + "\r";
-    std::string paste = makeKeys(options.paste - 1, 11) + "\r";
-
     Results results;
     for (std::size_t size : options.sizes) {
-        runDocument(makeDocument(directory, size), programs, options, typing, paste, results);
+        runDocument(makeDocument(directory, size), programs, options, true, results);
     }
     for (std::size_t size : options.openSizes) {
-        runDocument(makeDocument(directory, size), programs, options, "", "", results);
+        runDocument(makeDocument(directory, size), programs, options, false, results);
     }
     if (programAvailable("nupo", options)) {
-        for (std::size_t size : options.noBreakSizes) {
-            for (const bool boxDrawing : {false, true}) {
-                const Document document = makeNoBreakDocument(directory, size, boxDrawing);
-                for (int round = 0; round < options.rounds; ++round) {
-                    const SessionFigures figures = runNoBreakSession(options, document);
-                    addSession(results[boxDrawing ? NO_BREAK_BOXES : NO_BREAK_LETTERS][size],
-                               figures);
-                    std::fprintf(stderr, "%s round %d: open %s, peak %.0f MiB\n",
-                                 document.label.c_str(), round + 1,
-                                 formatTime(figures.openMs).c_str(), figures.peakBytes / (1 << 20));
-                }
-                unlink(document.editorFile.c_str());
-            }
-        }
+        runNoBreakDocuments(options, directory, results);
     }
-    printTables(results, options);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    printTables(results, options, seconds);
     return 0;
 }

@@ -8,28 +8,38 @@ void append(std::vector<double>& to, const std::vector<double>& from) {
     to.insert(to.end(), from.begin(), from.end());
 }
 
+void addOne(std::vector<double>& to, double value) {
+    if (value >= 0) {
+        to.push_back(value);
+    }
+}
+
+void addKeys(KeyFigures& to, const KeyFigures& from) {
+    append(to.keyMs, from.keyMs);
+    append(to.keyBytes, from.keyBytes);
+    append(to.joinMs, from.joinMs);
+    append(to.joinBytes, from.joinBytes);
+    append(to.resyncMs, from.resyncMs);
+    append(to.resyncBytes, from.resyncBytes);
+    append(to.slowKeyMs, from.slowKeyMs);
+    append(to.slowKeyBytes, from.slowKeyBytes);
+    append(to.slowResyncMs, from.slowResyncMs);
+    append(to.slowResyncBytes, from.slowResyncBytes);
+    append(to.burstLastMs, from.burstLastMs);
+    to.burstsTimedOut += from.burstsTimedOut;
+}
+
 }  // namespace
 
-void addSession(CaseFigures& figures, const SessionFigures& session) {
-    if (session.openMs >= 0) {
-        figures.openMs.push_back(session.openMs);
-    }
-    append(figures.keyMs, session.keyMs);
-    append(figures.keyBytes, session.keyBytes);
-    append(figures.slowKeyMs, session.slowKeyMs);
-    if (session.pasteMs >= 0) {
-        figures.pasteMs.push_back(session.pasteMs);
-    }
+void addSession(CaseFigures& figures, Position position, const SessionFigures& session) {
+    addOne(figures.openMs, session.openMs);
+    addOne(figures.redrawMs, session.redrawMs);
+    addOne(figures.redrawBytes, session.redrawBytes);
+    addKeys(figures.keys[position], session.keys);
+    addOne(figures.pasteMs, session.pasteMs);
     figures.pasteTimedOut = figures.pasteTimedOut || session.pasteTimedOut;
-    if (session.peakBytes >= 0) {
-        figures.peakBytes.push_back(session.peakBytes);
-    }
-    if (session.saveMs >= 0) {
-        figures.saveMs.push_back(session.saveMs);
-    }
-    if (session.readMs >= 0) {
-        figures.readMs.push_back(session.readMs);
-    }
+    addOne(figures.peakBytes, session.peakBytes);
+    addOne(figures.saveMs, session.saveMs);
 }
 
 const CaseFigures& figuresOf(const Results& results, const std::string& program, std::size_t size) {
@@ -40,6 +50,14 @@ const CaseFigures& figuresOf(const Results& results, const std::string& program,
     }
     auto bySize = byProgram->second.find(size);
     return bySize == byProgram->second.end() ? none : bySize->second;
+}
+
+const KeyFigures& keysOf(const Results& results, const std::string& program, std::size_t size,
+                         Position position) {
+    static const KeyFigures none;
+    const CaseFigures& figures = figuresOf(results, program, size);
+    auto byPosition = figures.keys.find(position);
+    return byPosition == figures.keys.end() ? none : byPosition->second;
 }
 
 // The value below which `fraction` of `values` lie; negative when there are none.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 namespace {
 
@@ -49,6 +50,27 @@ bool parseSizes(const std::string& text, std::vector<std::size_t>& sizes) {
     return true;
 }
 
+constexpr Position ALL_POSITIONS[] = {Position::End, Position::Middle, Position::Start,
+                                      Position::Backspace};
+
+bool parsePositions(const std::string& text, std::vector<Position>& positions) {
+    positions.clear();
+    for (const std::string& item : splitList(text)) {
+        const Position* found =
+            std::find_if(std::begin(ALL_POSITIONS), std::end(ALL_POSITIONS),
+                         [&](Position position) { return item == positionName(position); });
+        if (found == std::end(ALL_POSITIONS)) {
+            return false;
+        }
+        positions.push_back(*found);
+    }
+    return true;
+}
+
+std::size_t parseCount(const std::string& text, std::size_t least) {
+    return std::max<std::size_t>(least, std::strtoul(text.c_str(), nullptr, 10));
+}
+
 }  // namespace
 
 std::string defaultNupoPath() {
@@ -66,13 +88,27 @@ bool parseOptions(int argc, char** argv, Options& options) {
         } else if (name == "--rounds") {
             options.rounds = std::max(1, std::atoi(value.c_str()));
         } else if (name == "--keys") {
-            options.keys = std::max<std::size_t>(2, std::strtoul(value.c_str(), nullptr, 10));
+            options.keys = parseCount(value, 2);
         } else if (name == "--paste") {
-            options.paste = std::max<std::size_t>(2, std::strtoul(value.c_str(), nullptr, 10));
+            options.paste = parseCount(value, 0);
+        } else if (name == "--paste-largest") {
+            if (!parseSize(value, options.pasteLargest)) {
+                return false;
+            }
         } else if (name == "--slow-keys") {
-            options.slowKeys = std::strtoul(value.c_str(), nullptr, 10);
+            options.slowKeys = parseCount(value, 0);
         } else if (name == "--link-rate") {
-            options.linkRate = std::max<std::size_t>(1, std::strtoul(value.c_str(), nullptr, 10));
+            options.linkRate = parseCount(value, 1);
+        } else if (name == "--burst-keys") {
+            options.burstKeys = parseCount(value, 0);
+        } else if (name == "--burst-gap-ms") {
+            options.burstGapMs = std::max(0.1, std::atof(value.c_str()));
+        } else if (name == "--quiet-ms") {
+            options.quietMs = std::max(0.0, std::atof(value.c_str()));
+        } else if (name == "--positions") {
+            if (!parsePositions(value, options.positions)) {
+                return false;
+            }
         } else if (name == "--no-break-sizes") {
             if (!parseSizes(value, options.noBreakSizes)) {
                 return false;
@@ -94,9 +130,31 @@ bool parseOptions(int argc, char** argv, Options& options) {
     return argc % 2 == 1;
 }
 
+const char* optionsUsage() {
+    return "[--nupo PATH] [--nano PATH] [--rounds N] [--sizes 100K,1M,10M,64M] "
+           "[--positions end,middle,start,backspace] [--open-sizes SIZES] [--keys N] "
+           "[--paste N] [--paste-largest 10M] [--slow-keys N] [--link-rate BYTES_PER_SECOND] "
+           "[--burst-keys N] [--burst-gap-ms MS] [--quiet-ms MS] [--programs floor,nupo,nano] "
+           "[--no-break-sizes 512M]";
+}
+
 std::string sizeLabel(std::size_t bytes) {
     if (bytes >= (1 << 20) && bytes % (1 << 20) == 0) {
         return std::to_string(bytes >> 20) + " MiB";
     }
     return std::to_string(bytes >> 10) + " KiB";
+}
+
+const char* positionName(Position position) {
+    switch (position) {
+        case Position::End:
+            return "end";
+        case Position::Middle:
+            return "middle";
+        case Position::Start:
+            return "start";
+        case Position::Backspace:
+            return "backspace";
+    }
+    return "?";
 }

@@ -8,17 +8,35 @@
 // The editor that the build made beside the benchmark.
 std::string defaultNupoPath();
 
+// Where the keys go: typed at the end of the text, in its middle (at the start of a blank line
+// half way through) or at its start; or Backspace at the end, which joins a line to the one above
+// every sixty or so keys.
+enum class Position { End, Middle, Start, Backspace };
+
 struct Options {
     std::string nupo = defaultNupoPath();
     std::string nano = "/usr/bin/nano";
-    int rounds = 5;
-    std::vector<std::size_t> sizes = {1 << 10, 100 << 10, 1 << 20, 10 << 20};
-    std::vector<std::size_t> openSizes = {64 << 20};
+    int rounds = 3;
+    std::vector<std::size_t> sizes = {100 << 10, 1 << 20, 10 << 20, 64 << 20};
+    std::vector<Position> positions = {Position::End, Position::Middle, Position::Start,
+                                       Position::Backspace};
+    // Documents only opened and saved.
+    std::vector<std::size_t> openSizes;
+    // Keys typed one at a time, each once the one before is answered.
     std::size_t keys = 200;
+    // The paste, at the end of the text, on the documents of at most `pasteLargest` cells.
     std::size_t paste = 1000;
-    // Typing with the terminal drained at `linkRate` bytes per second, as over a slow link.
+    std::size_t pasteLargest = 10 << 20;
+    // Keys typed one at a time with the terminal drained at `linkRate` bytes per second, as over
+    // a slow link; then `burstKeys` keys over the same link, one every `burstGapMs` milliseconds
+    // whether or not the one before is answered.
     std::size_t slowKeys = 50;
     std::size_t linkRate = 1000000;
+    std::size_t burstKeys = 200;
+    double burstGapMs = 10;
+    // The editor's quiet time: how long after the last key it brings the scrollback up to date.
+    // Only the resync's goal uses it.
+    double quietMs = 500;
     // Documents of one line with no line break, only opened and typed into once, for the memory.
     std::vector<std::size_t> noBreakSizes = {512 << 20};
     std::vector<std::string> programs = {"floor", "nupo", "nano"};
@@ -26,6 +44,10 @@ struct Options {
 
 // False when the command line is not understood.
 bool parseOptions(int argc, char** argv, Options& options);
+// The command line's form, for the usage.
+const char* optionsUsage();
 
 // A document's size as the tables name it: "100 KiB", "10 MiB".
 std::string sizeLabel(std::size_t bytes);
+// A position as the command line and the tables name it: "end", "middle", "start", "backspace".
+const char* positionName(Position position);

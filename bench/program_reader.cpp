@@ -1,225 +1,266 @@
 #include "bench/program_reader.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string_view>
 
+#include "bench/program_edit.h"
 #include "bench/program_terminal.h"
 
 namespace {
 
-constexpr std::size_t HISTORY = 512;
 constexpr std::size_t CHUNK = 1 << 20;
 // What one read takes at a limited rate: 4 ms worth at 1 MB/s.
 constexpr std::size_t SLOW_CHUNK = 4096;
-constexpr char MARK[] = "\xE2\x95\x91";
-constexpr std::size_t MARK_LENGTH = sizeof MARK - 1;
-// How the editor and the floor begin a screen: the cursor home, then the screen erased.
+constexpr std::size_t RECENT = 512;
+// How the editor and the floor begin a whole screen: the cursor home, then the screen erased.
 constexpr std::string_view CLEAR = "\x1b[H\x1b[2J";
-// The mark as the console's own byte, for a console that writes the code page unconverted.
-constexpr char RAW_MARK[] = "\xBA";
+// How often the program is looked at while the terminal is silent: the resolution of the time of
+// a key that sends nothing.
+constexpr auto LOOK_AGAIN = std::chrono::microseconds(20);
+// The terminal hands a program's bytes on to the reader a moment after its write returned: an
+// answer counts once it still holds this much later.
+constexpr auto CONFIRM = std::chrono::microseconds(200);
 
-bool isFinalByte(unsigned char byte) {
-    return byte >= 0x40 && byte <= 0x7E;
-}
-
-std::unique_ptr<TerminalEmulator> newEmulator() {
-    return std::make_unique<TerminalEmulator>(TERMINAL_ROWS, TERMINAL_COLUMNS);
-}
-
-std::string rowText(const TerminalEmulator& emulator, int row) {
+// The emulator's row (UTF-8) with every character beyond ASCII as '?'.
+std::string asciiOf(std::string_view row) {
     std::string text;
-    for (int column = 0; column < TERMINAL_COLUMNS; ++column) {
-        std::uint32_t character = emulator.characterAt(row, column);
-        text += character == 0 ? ' ' : character < 128 ? static_cast<char>(character) : '?';
+    for (const char letter : row) {
+        const auto byte = static_cast<unsigned char>(letter);
+        if (byte < 0x80) {
+            text += letter;
+        } else if (byte >= 0xC0) {
+            text += MARK_IN_ROWS;
+        }
     }
+    // A blank that was written shows as the character that it is; at the end of a row it counts
+    // as no more than a blank that was never written.
+    text.erase(text.find_last_not_of(' ') + 1);
     return text;
-}
-
-std::vector<std::string> rowsOf(const TerminalEmulator& emulator) {
-    std::vector<std::string> rows;
-    for (int row = 0; row < TERMINAL_ROWS; ++row) {
-        rows.push_back(rowText(emulator, row));
-    }
-    return rows;
-}
-
-// Whether `row` starts with `text` and holds nothing after it.
-bool rowIs(const std::string& row, const std::string& text) {
-    if (row.compare(0, text.size(), text) != 0) {
-        return false;
-    }
-    return row.find_first_not_of(' ', text.size()) == std::string::npos;
-}
-
-// Whether the visible bytes before `data[at]` end with `tail`.
-bool endsWithTail(const char* data, std::size_t at, const std::string& tail) {
-    std::size_t start = at > HISTORY ? at - HISTORY : 0;
-    std::string before = visibleText(std::string(data + start, at - start));
-    return before.size() >= tail.size() &&
-           before.compare(before.size() - tail.size(), std::string::npos, tail) == 0;
 }
 
 }  // namespace
 
-std::string visibleText(const std::string& bytes) {
-    std::string text;
-    for (std::size_t at = 0; at < bytes.size(); ++at) {
-        unsigned char byte = static_cast<unsigned char>(bytes[at]);
-        if (byte == 0x1B && at + 1 < bytes.size()) {
-            ++at;
-            if (bytes[at] == '[') {
-                while (at + 1 < bytes.size() &&
-                       !isFinalByte(static_cast<unsigned char>(bytes[at + 1]))) {
-                    ++at;
-                }
-                ++at;
-            }
-        } else if (byte != '\r' && byte != '\n') {
-            text += static_cast<char>(byte);
-        }
-    }
-    return text;
+ScreenReader::ScreenReader(int terminal, pid_t pid, Scrollback scrollback)
+    : master(terminal),
+      watch(pid),
+      emulator(TERMINAL_ROWS, TERMINAL_COLUMNS, scrollback),
+      chunk(CHUNK) {}
+
+void ScreenReader::limitRate(std::size_t bytesPerSecond) {
+    rate = bytesPerSecond;
+    linkFreeAt = Clock::now();
 }
 
-ScreenReader::ScreenReader(Telling how) : telling(how), buffer(HISTORY + CHUNK) {
-    if (telling == Telling::Screen) {
-        terminal = newEmulator();
-    }
-}
-
-ScreenReader::~ScreenReader() = default;
-
-Arrival ScreenReader::waitFor(int master, const Expectation& expected, Clock::time_point deadline) {
-    lastMarkMatched = false;
+bool ScreenReader::readAvailable(bool& drained) {
+    drained = false;
     for (;;) {
-        ssize_t length = read(master, buffer.data() + kept, rate == 0 ? CHUNK : SLOW_CHUNK);
+        const Clock::time_point now = Clock::now();
+        if (rate != 0 && now < linkFreeAt) {
+            return true;
+        }
+        const ssize_t length = read(master, chunk.data(), rate == 0 ? CHUNK : SLOW_CHUNK);
         if (length > 0) {
-            total += static_cast<std::uint64_t>(length);
-            scanChunk(static_cast<std::size_t>(length), expected);
-            if (rate != 0) {
-                usleep(
-                    static_cast<useconds_t>(static_cast<std::uint64_t>(length) * 1000000 / rate));
-            }
+            takeChunk(std::string_view(chunk.data(), static_cast<std::size_t>(length)), now);
             continue;
         }
         if (length < 0 && errno == EINTR) {
             continue;
         }
         if (length == 0 || errno != EAGAIN) {
-            return Arrival::Ended;
+            return false;
         }
-        bool arrived = telling == Telling::Screen && expected.marker.empty() ? screenShows(expected)
-                                                                             : lastMarkMatched;
-        if (arrived) {
-            return Arrival::Whole;
-        }
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0) {
-            return Arrival::TimedOut;
-        }
-        pollfd ready{master, POLLIN, 0};
-        poll(&ready, 1, static_cast<int>(left.count()) + 1);
-    }
-}
-
-void ScreenReader::scanChunk(std::size_t length, const Expectation& expected) {
-    char* data = buffer.data();
-    std::size_t end = kept + length;
-    if (telling == Telling::Screen) {
-        terminal->feed(std::string_view(data + kept, length));
-    }
-    if (!expected.marker.empty()) {
-        findNeedle(end, expected.marker, nullptr);
-    } else if (telling == Telling::Stream) {
-        findNeedle(end, std::string_view(MARK, MARK_LENGTH), &expected.tail);
-        findNeedle(end, std::string_view(RAW_MARK, 1), &expected.tail);
-    }
-    if (keeping) {
-        keepChunk(data + kept, length);
-    }
-    std::size_t keep = std::min(end, HISTORY);
-    std::memmove(data, data + end - keep, keep);
-    kept = keep;
-}
-
-void ScreenReader::findNeedle(std::size_t end, std::string_view needle, const std::string* tail) {
-    char* data = buffer.data();
-    // A needle that began in the history but ends in this chunk is found too.
-    std::size_t from = kept >= needle.size() - 1 ? kept - (needle.size() - 1) : 0;
-    while (from < end) {
-        void* found = memmem(data + from, end - from, needle.data(), needle.size());
-        if (found == nullptr) {
-            break;
-        }
-        std::size_t at = static_cast<std::size_t>(static_cast<char*>(found) - data);
-        lastMarkMatched = tail == nullptr || endsWithTail(data, at, *tail);
-        from = at + needle.size();
-    }
-}
-
-bool ScreenReader::screenShows(const Expectation& expected) const {
-    const CursorPosition cursor = terminal->cursor();
-    if (cursor.column != static_cast<int>(expected.line.size()) || cursor.row < 1) {
-        return false;
-    }
-    if (!rowIs(rowText(*terminal, cursor.row), expected.line) ||
-        !rowIs(rowText(*terminal, cursor.row - 1), expected.above)) {
-        return false;
-    }
-    if (expected.anywhere.empty()) {
+        drained = true;
         return true;
     }
-    for (int row = 0; row < TERMINAL_ROWS; ++row) {
-        if (rowText(*terminal, row).find(expected.anywhere) != std::string::npos) {
-            return true;
+}
+
+void ScreenReader::takeChunk(std::string_view bytes, Clock::time_point now) {
+    pending.append(bytes);
+    const std::size_t clear = bytes.rfind(CLEAR);
+    if (clear != std::string_view::npos) {
+        clearedAt = now;
+        clearedAtByte = total + clear;
+    }
+    recent.append(bytes.substr(bytes.size() > RECENT ? bytes.size() - RECENT : 0));
+    if (recent.size() > RECENT) {
+        recent.erase(0, recent.size() - RECENT);
+    }
+    total += bytes.size();
+    lastByteAt = Clock::now();
+    if (rate != 0) {
+        // The bytes are in only once the link has carried them.
+        linkFreeAt = std::max(linkFreeAt, now) +
+                     std::chrono::microseconds(static_cast<std::int64_t>(bytes.size()) * 1000000 /
+                                               static_cast<std::int64_t>(rate));
+        lastByteAt = linkFreeAt;
+    }
+}
+
+bool ScreenReader::terminalEmpty() const {
+    int waiting = 0;
+    return ioctl(master, FIONREAD, &waiting) == 0 && waiting == 0;
+}
+
+bool ScreenReader::programWaits(std::uint64_t taken) const {
+    return watch.bytesTaken() >= taken && watch.waiting() && terminalEmpty();
+}
+
+void ScreenReader::emulatePending() {
+    emulator.feed(pending);
+    pending.clear();
+}
+
+bool ScreenReader::shows(const Expectation& expected) {
+    emulatePending();
+    const std::vector<std::string> rows = windowRows();
+    if (!expected.bottomRows.empty() && !sameLastRows(rows, expected.bottomRows, TERMINAL_ROWS)) {
+        return false;
+    }
+    if (expected.atCursor) {
+        const CursorPosition cursor = emulator.cursor();
+        std::string line = expected.line;
+        line.erase(line.find_last_not_of(' ') + 1);
+        if (cursor.column != static_cast<int>(expected.line.size()) || cursor.row < 1 ||
+            cursor.row >= TERMINAL_ROWS || rows[static_cast<std::size_t>(cursor.row)] != line) {
+            return false;
+        }
+        if (expected.checkAbove &&
+            rows[static_cast<std::size_t>(cursor.row - 1)] != expected.above) {
+            return false;
         }
     }
-    return false;
+    if (!expected.anywhere.empty()) {
+        return std::any_of(rows.begin(), rows.end(), [&](const std::string& row) {
+            return row.find(expected.anywhere) != std::string::npos;
+        });
+    }
+    return true;
 }
 
-void ScreenReader::keepScreen() {
-    keeping = true;
-    screenBytes.clear();
+bool ScreenReader::holds(const WholeScreen& whole) {
+    emulatePending();
+    std::vector<std::string> rows = scrollbackRows();
+    const std::vector<std::string> window = windowRows();
+    rows.insert(rows.end(), window.begin(), window.end());
+    if (whole.rowCount != 0 && rows.size() != whole.rowCount) {
+        return false;
+    }
+    // The top row held may begin inside a line of the text.
+    return rows.size() >= 2 && sameLastRows(rows, whole.rows, rows.size() - 1);
 }
 
-void ScreenReader::keepChunk(const char* data, std::size_t length) {
-    std::size_t from = screenBytes.size() >= CLEAR.size() ? screenBytes.size() - CLEAR.size() : 0;
-    screenBytes.append(data, length);
-    std::size_t clear = std::string_view(screenBytes).substr(from).rfind(CLEAR);
-    if (clear != std::string_view::npos) {
-        screenBytes.erase(0, from + clear);
+void ScreenReader::pause(Clock::time_point deadline) {
+    const Clock::time_point until = std::min(deadline, Clock::now() + LOOK_AGAIN);
+    // While the slow link is busy, a byte that can be read does not end the pause.
+    pollfd ready{master, static_cast<short>(rate != 0 && linkFreeAt > until ? 0 : POLLIN), 0};
+    const auto left = std::max<Clock::duration>(until - Clock::now(), Clock::duration::zero());
+    const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+    timespec timeout{static_cast<time_t>(nanoseconds / 1000000000),
+                     static_cast<long>(nanoseconds % 1000000000)};
+    ppoll(&ready, 1, &timeout, nullptr);
+}
+
+Arrival ScreenReader::waitFor(const Expectation& expected, Clock::time_point deadline,
+                              Clock::time_point& answered) {
+    Clock::time_point seenWaiting{};
+    std::uint64_t seenAt = 0;
+    // A screen that was told not to show what is expected is looked at again only once more
+    // bytes have come.
+    std::uint64_t failedAt = ~std::uint64_t{0};
+    for (;;) {
+        bool drained = false;
+        if (!readAvailable(drained)) {
+            return Arrival::Ended;
+        }
+        if (!drained || !programWaits(expected.taken)) {
+            seenWaiting = {};
+        } else if (seenWaiting == Clock::time_point{} || seenAt != total) {
+            seenWaiting = Clock::now();
+            seenAt = total;
+        } else if (Clock::now() - seenWaiting >= CONFIRM && failedAt != total) {
+            if (shows(expected)) {
+                answered = seenWaiting;
+                return Arrival::Whole;
+            }
+            failedAt = total;
+        }
+        if (Clock::now() >= deadline) {
+            return Arrival::TimedOut;
+        }
+        pause(deadline);
     }
 }
 
-void ScreenReader::switchToScreen() {
-    if (terminal == nullptr) {
-        terminal = newEmulator();
+Arrival ScreenReader::waitForWhole(const WholeScreen& whole, Clock::time_point from,
+                                   Clock::time_point deadline, Clock::time_point& exact) {
+    const std::uint64_t before = total;
+    // A terminal that holds the screen and gets nothing more is checked once only.
+    std::uint64_t checkedAt = ~std::uint64_t{0};
+    for (;;) {
+        bool drained = false;
+        if (!readAvailable(drained)) {
+            return Arrival::Ended;
+        }
+        if (drained && total != checkedAt && programWaits(0)) {
+            checkedAt = total;
+            if (holds(whole)) {
+                exact = total == before ? from : lastByteAt;
+                return Arrival::Whole;
+            }
+        }
+        if (Clock::now() >= deadline) {
+            return Arrival::TimedOut;
+        }
+        pause(deadline);
     }
-    terminal->feed(screenBytes);
-    screenBytes.clear();
-    keeping = false;
-    telling = Telling::Screen;
 }
 
-std::vector<std::string> ScreenReader::screenRows() const {
-    if (telling == Telling::Screen) {
-        return rowsOf(*terminal);
+bool ScreenReader::readUntil(Clock::time_point until) {
+    for (;;) {
+        bool drained = false;
+        if (!readAvailable(drained)) {
+            return false;
+        }
+        if (Clock::now() >= until) {
+            return true;
+        }
+        pause(until);
     }
-    const std::unique_ptr<TerminalEmulator> emulator = newEmulator();
-    emulator->feed(screenBytes);
-    return rowsOf(*emulator);
+}
+
+double ScreenReader::lastRedrawMs() const {
+    return std::chrono::duration<double, std::milli>(lastByteAt - clearedAt).count();
+}
+
+std::vector<std::string> ScreenReader::windowRows() {
+    emulatePending();
+    std::vector<std::string> rows;
+    for (const std::string& row : emulator.window()) {
+        rows.push_back(asciiOf(row));
+    }
+    return rows;
+}
+
+std::vector<std::string> ScreenReader::scrollbackRows() {
+    emulatePending();
+    std::vector<std::string> rows;
+    rows.reserve(emulator.scrollback().size());
+    for (const std::string& row : emulator.scrollback()) {
+        rows.push_back(asciiOf(row));
+    }
+    return rows;
 }
 
 std::string ScreenReader::recentOutput() const {
     std::string text;
-    for (std::size_t at = 0; at < kept; ++at) {
-        unsigned char byte = static_cast<unsigned char>(buffer[at]);
+    for (const char letter : recent) {
+        const auto byte = static_cast<unsigned char>(letter);
         if (byte >= 32 && byte < 127) {
             text += static_cast<char>(byte);
         } else {
@@ -227,6 +268,27 @@ std::string ScreenReader::recentOutput() const {
             std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
             text += escaped;
         }
+    }
+    return text;
+}
+
+std::string ScreenReader::describe(const Expectation& expected) {
+    std::string text = "window (cursor at row " + std::to_string(emulator.cursor().row) +
+                       ", column " + std::to_string(emulator.cursor().column) + "):\n";
+    for (const std::string& row : windowRows()) {
+        text += "  |" + row + "|\n";
+    }
+    if (!expected.bottomRows.empty()) {
+        text += "expected bottom rows:\n";
+        const std::size_t from = expected.bottomRows.size() > TERMINAL_ROWS
+                                     ? expected.bottomRows.size() - TERMINAL_ROWS
+                                     : 0;
+        for (std::size_t at = from; at < expected.bottomRows.size(); ++at) {
+            text += "  |" + expected.bottomRows[at] + "|\n";
+        }
+    }
+    if (expected.atCursor) {
+        text += "expected at the cursor |" + expected.line + "|, above |" + expected.above + "|\n";
     }
     return text;
 }

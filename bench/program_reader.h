@@ -1,106 +1,124 @@
-// The reader: drains a program's terminal as fast as it can and tells when an expected screen has
-// arrived whole.
+// The reader: drains a program's terminal, as fast as it can or at the rate of a slow link, and
+// tells when the program has answered what it was sent.
 //
-// Two ways of telling, chosen per program:
-// - Stream, for programs that redraw the whole screen and end it with the text and the cursor mark
-//   (the editor and the floor): the terminal's bytes are scanned for the mark (U+2551, E2 95 91 in
-//   UTF-8; the texts are ASCII, so it stands nowhere else), and the visible bytes right before it
-//   must end with the expected text. (A console that writes its code page unconverted sends the
-//   mark as the byte 0xBA; that is taken too.) The mark comes last in the frame, and the terminal
-//   keeps bytes in order, so the whole frame is in when the mark is. The scan costs one memmem over
-//   each chunk read, far below what the terminal itself costs per byte.
-// - Screen, for programs that redraw only what changed (nano, and the editor after its first
-//   screen): every byte goes through libvterm, and the emulated screen must show the expected row
-//   at the cursor. Such programs write a few dozen bytes per key, so emulating them costs
-//   microseconds. The editor's first screen is whole and can be megabytes: it is told by its mark,
-//   and emulated afterwards, untimed (switchToScreen).
-// Either way the screen counts as arrived only once the terminal has nothing more to give at that
-// moment, so a screen that comes in several writes is not taken for whole halfway.
+// A program has answered when four things hold at once: it has read every byte that it was sent
+// (its rchar in /proc), it is blocked waiting for input, the terminal has no byte left that the
+// reader has not taken, and the emulated screen shows what is expected. The first three are
+// checked first and cheaply, and only then is what arrived given to libvterm, so that emulating
+// never holds the program up and never counts in a time. The answer's time is the moment that
+// the first three were seen to hold; a program that sends nothing for a key (a change far above
+// the window) is answered when it is done with the key. The check is repeated after a short
+// delay, since the terminal hands bytes on from the program to the reader a moment after the
+// program's write has returned.
 #pragma once
+
+#include <sys/types.h>
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "bench/program_watch.h"
 #include "harness/terminal_emulator.h"
 
 using Clock = std::chrono::steady_clock;
 
-enum class Telling { Stream, Screen };
-
-// What the screen shows once it has arrived whole.
+// What the screen shows once the program has answered.
 struct Expectation {
-    // Stream: the visible text (line breaks and control sequences left out) that ends right before
-    // the mark.
-    std::string tail;
-    // Either way: when not empty, a text to wait for in the bytes that arrive, in place of the
-    // mark and its tail or of the screen (a menu's last words).
-    std::string marker;
-    // Screen: the cursor's row left of the cursor, which stands right after it.
+    // The editor: the rows that its screen ends with, bottom row last; the window's last rows must
+    // be these. Empty: not checked.
+    std::vector<std::string> bottomRows;
+    // nano: when `atCursor`, the cursor's row holds `line` left of the cursor and nothing right of
+    // it, and (when `checkAbove`) the row above holds `above`.
+    bool atCursor = false;
     std::string line;
-    // Screen: the row above the cursor.
+    bool checkAbove = true;
     std::string above;
-    // Screen: a text that some row must show, or empty.
+    // When not empty, a text that some row must show.
     std::string anywhere;
+    // Every byte that the program must have read by then (see bytesTaken).
+    std::uint64_t taken = 0;
+};
+
+// What the window and the scrollback hold after a whole redraw: the rows that the screen ends
+// with (as many as the terminal holds, save its top row, which may begin inside a line), and,
+// when `rowCount` is not 0, how many rows the terminal holds in all.
+struct WholeScreen {
+    std::vector<std::string> rows;
+    std::size_t rowCount = 0;
 };
 
 enum class Arrival { Whole, TimedOut, Ended };
 
 class ScreenReader {
   public:
-    explicit ScreenReader(Telling telling);
-    ~ScreenReader();
+    // With Scrollback::Kept the rows that scroll off the window are kept, for waitForWhole.
+    ScreenReader(int master, pid_t pid, Scrollback scrollback);
+    ~ScreenReader() = default;
     ScreenReader(const ScreenReader&) = delete;
     ScreenReader& operator=(const ScreenReader&) = delete;
 
-    // Reads `master` until `expected` has arrived whole, or until `deadline`, or until the program
-    // has closed the terminal.
-    Arrival waitFor(int master, const Expectation& expected, Clock::time_point deadline);
+    // Reads until the program has answered with `expected`, or until `deadline`, or until the
+    // program has closed the terminal. `answered` gets the time of the answer.
+    Arrival waitFor(const Expectation& expected, Clock::time_point deadline,
+                    Clock::time_point& answered);
+    // Reads until the terminal holds `whole` and the program waits; the time of the last byte
+    // that it took (or of `from` when none came since then) goes to `exact`.
+    Arrival waitForWhole(const WholeScreen& whole, Clock::time_point from,
+                         Clock::time_point deadline, Clock::time_point& exact);
+    // Reads what comes until `until`, without telling anything.
+    bool readUntil(Clock::time_point until);
 
+    // Every byte that the program has read so far.
+    std::uint64_t bytesTaken() const { return watch.bytesTaken(); }
     std::uint64_t bytesRead() const { return total; }
+    // From now on drains the terminal at no more than `bytesPerSecond` (0: as fast as it can).
+    void limitRate(std::size_t bytesPerSecond);
 
-    // From now on, drains the terminal at no more than `bytesPerSecond` (0: as fast as it can),
-    // as a slow link would.
-    void limitRate(std::size_t bytesPerSecond) { rate = bytesPerSecond; }
-    // From now on tells by the screen: the emulator is first given the screen kept so far (see
-    // keepScreen), untimed.
-    void switchToScreen();
+    // The time from the last clearing of the screen that came to the last byte, and the bytes in
+    // between: what the last whole redraw cost the terminal.
+    double lastRedrawMs() const;
+    std::uint64_t lastRedrawBytes() const { return total - clearedAtByte; }
 
-    // Stream: from now on, keeps what arrives from the last clearing of the screen on.
-    void keepScreen();
-    // The rows that an 80 by 25 terminal shows after what was kept (Stream; emulated once, when
-    // asked: a check, not a timing) or now (Screen), each 80 columns wide, with every character
-    // beyond ASCII as '?'.
-    std::vector<std::string> screenRows() const;
+    // The window's rows (80 columns, every character beyond ASCII as '?') and the scrollback's,
+    // oldest first, as emulated so far.
+    std::vector<std::string> windowRows();
+    std::vector<std::string> scrollbackRows();
     // The last bytes read, made printable, for telling what went wrong.
     std::string recentOutput() const;
+    // The window beside what was expected of it, for telling what went wrong.
+    std::string describe(const Expectation& expected);
 
   private:
-    // Feeds the chunk just read to the emulator, or finds the marks in it.
-    void scanChunk(std::size_t length, const Expectation& expected);
-    // Finds `needle` in the buffer up to `end`; when `tail` is given, the visible text before the
-    // needle must end with it.
-    void findNeedle(std::size_t end, std::string_view needle, const std::string* tail);
-    // Adds a chunk to the kept screen, dropping what came before a clearing in it.
-    void keepChunk(const char* data, std::size_t length);
-    bool screenShows(const Expectation& expected) const;
+    // Takes what the terminal holds, as far as the rate allows; false once the program has
+    // closed it. `drained` tells whether nothing is left.
+    bool readAvailable(bool& drained);
+    void takeChunk(std::string_view bytes, Clock::time_point now);
+    // Whether the program has read `taken` bytes, waits, and has left nothing on the terminal.
+    bool programWaits(std::uint64_t taken) const;
+    bool terminalEmpty() const;
+    // Gives the emulator what came since it was last given anything.
+    void emulatePending();
+    bool shows(const Expectation& expected);
+    bool holds(const WholeScreen& whole);
+    // Until more can be read or `deadline`; at a limited rate, until the link takes more.
+    void pause(Clock::time_point deadline);
 
-    Telling telling;
-    std::unique_ptr<TerminalEmulator> terminal;
-    // The last bytes of earlier reads, then the chunk just read.
-    std::vector<char> buffer;
-    std::size_t kept = 0;
+    int master;
+    ProgramWatch watch;
+    TerminalEmulator emulator;
+    std::vector<char> chunk;
+    std::string pending;
+    // The last bytes read, for recentOutput, and to find a clearing that two reads split.
+    std::string recent;
     std::uint64_t total = 0;
-    // Whether the last mark read so far ends the expected text.
-    bool lastMarkMatched = false;
-    bool keeping = false;
-    std::string screenBytes;
+    std::uint64_t clearedAtByte = 0;
+    Clock::time_point clearedAt{};
+    Clock::time_point lastByteAt{};
     std::size_t rate = 0;
+    // When the slow link can take its next read.
+    Clock::time_point linkFreeAt{};
 };
-
-// The visible text of `bytes`: control sequences, carriage returns and newlines left out.
-std::string visibleText(const std::string& bytes);

@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <string_view>
 #include <vector>
 
+#include "bench/program_edit.h"
 #include "bench/program_reader.h"
 #include "bench/program_terminal.h"
 #include "bench/program_texts.h"
@@ -20,210 +22,296 @@ namespace {
 constexpr auto KEY_TIMEOUT = std::chrono::seconds(10);
 constexpr auto OPEN_TIMEOUT = std::chrono::seconds(60);
 constexpr auto MENU_TIMEOUT = std::chrono::seconds(60);
+// Keys typed one at a time stop after this long, so that a program that takes half a second a
+// key (a whole redraw over the slow link) does not hold the benchmark for minutes.
+constexpr auto PHASE_LONGEST = std::chrono::seconds(20);
+// A resync comes after the program's quiet time and takes a whole redraw.
+constexpr auto RESYNC_TIMEOUT = std::chrono::seconds(10);
+constexpr auto BURST_TIMEOUT = std::chrono::seconds(30);
 // The file menu's last words, which end its screen.
 constexpr char MENU_END[] = "0. Wyjsc";
-constexpr std::size_t TAIL_LENGTH = 48;
+constexpr char BACKSPACE = 0x7F;
+// How much of the text's end is laid out for the window (25 rows of 80 columns and more), and for
+// what the terminal holds after a whole redraw (more than the editor sends of a long screen).
+constexpr std::size_t WINDOW_TAIL = 8 << 10;
+constexpr std::size_t HELD_TAIL = 2 << 20;
+// The terminal holds the whole screen of a text up to this size, header and all, so that the
+// number of its rows is known.
+constexpr std::size_t HELD_WHOLE = 256 << 10;
 
-std::vector<std::string> splitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (;;) {
-        std::size_t lineBreak = text.find('\n', start);
-        lines.push_back(text.substr(start, lineBreak - start));
-        if (lineBreak == std::string::npos) {
-            return lines;
-        }
-        start = lineBreak + 1;
+std::size_t placeOf(const Document& document, Position position) {
+    switch (position) {
+        case Position::Middle:
+            return document.middle;
+        case Position::Start:
+            return 0;
+        case Position::End:
+        case Position::Backspace:
+            break;
     }
+    return document.text.size();
 }
 
-// The screen after the text `ending` (the document's last bytes and what was typed since); the
-// editor shows its mark after it, which the emulated screen gives as '?'.
-Expectation expectationAfter(const std::string& ending, bool marked) {
-    Expectation expected;
-    std::string visible = visibleText(ending);
-    expected.tail = visible.substr(visible.size() > TAIL_LENGTH ? visible.size() - TAIL_LENGTH : 0);
-    std::size_t lastBreak = ending.rfind('\n');
-    expected.line = ending.substr(lastBreak + 1);
-    std::size_t breakBefore =
-        lastBreak == 0 ? std::string::npos : ending.rfind('\n', lastBreak - 1);
-    expected.above = ending.substr(breakBefore + 1, lastBreak - breakBefore - 1);
-    if (marked) {
-        expected.line += '?';
-    }
-    return expected;
-}
-
-Telling tellingOf(const std::string& program) {
-    return program == "nano" ? Telling::Screen : Telling::Stream;
-}
-
-// nano's "+LINE". Built by appending: GCC 12 warns falsely (-Wrestrict) on "literal" + string.
-std::string lineOption(std::size_t line) {
+// nano's "+LINE": the line of `place`, whose first column it is.
+std::string lineOption(const std::string& text, std::size_t place) {
+    const auto lines =
+        std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(place), '\n');
     std::string option = "+";
-    option.append(std::to_string(line));
+    option.append(std::to_string(lines + 1));
     return option;
 }
 
 std::vector<std::string> commandFor(const std::string& program, const Options& options,
-                                    const Document& document) {
+                                    const Document& document, std::size_t place) {
     if (program == "nupo") {
         return {options.nupo, document.editorFile};
     }
     if (program == "nano") {
-        // Plain: no settings file, the cursor on the empty row after the last line break.
-        return {options.nano, "--ignorercfiles", lineOption(document.lines + 1),
+        // Plain: no settings file, the cursor at the start of the keys' line.
+        return {options.nano, "--ignorercfiles", lineOption(document.text, place),
                 document.plainFile};
     }
     return {"/proc/self/exe", "--floor-child", document.plainFile};
 }
 
-double millisecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+double millisecondsBetween(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
-void reportFailure(const std::string& program, const Document& document, const char* what,
-                   Arrival arrival, const ScreenReader& reader) {
-    std::fprintf(stderr, "  %s on %s: %s %s; last output: %s\n", program.c_str(),
-                 document.label.c_str(), what, arrival == Arrival::TimedOut ? "timed out" : "ended",
-                 reader.recentOutput().c_str());
+std::string withoutTrailingBlanks(std::string text) {
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+// A program in its terminal with the text that it should show.
+struct Run {
+    const std::string& program;
+    const Document& document;
+    Session session;
+    std::unique_ptr<ScreenReader> reader;
+    EditedText text;
+    // The rows that the terminal held after the first screen, and the text's rows then; 0 when
+    // the screen is too long for the terminal to hold whole.
+    std::size_t heldAtOpen = 0;
+    std::size_t textRowsAtOpen = 0;
+
+    ~Run() { endSession(session); }
+
+    bool editor() const { return program == "nupo"; }
+
+    void report(const char* what, Arrival arrival) const {
+        std::fprintf(stderr, "  %s on %s: %s %s; last output: %s\n%s", program.c_str(),
+                     document.label.c_str(), what,
+                     arrival == Arrival::TimedOut ? "timed out" : "ended",
+                     reader->recentOutput().c_str(), reader->describe(expected(0)).c_str());
+    }
+
+    // What the window shows once the program has answered, after it has read `taken` bytes.
+    Expectation expected(std::uint64_t taken) const {
+        Expectation expectation;
+        expectation.taken = taken;
+        if (program == "nano") {
+            expectation.atCursor = true;
+            expectation.line = text.lineBeforeKeys();
+            expectation.above = withoutTrailingBlanks(text.lineAboveKeys());
+            expectation.checkAbove = text.hasLineAbove();
+            return expectation;
+        }
+        expectation.bottomRows = rowsOf(text.tail(WINDOW_TAIL, MARK_IN_ROWS), TERMINAL_COLUMNS,
+                                        text.size() + 1 > WINDOW_TAIL);
+        return expectation;
+    }
+
+    std::size_t textRows() const {
+        return rowsOf(text.tail(HELD_TAIL, MARK_IN_ROWS), TERMINAL_COLUMNS, false).size();
+    }
+
+    // What a whole redraw of the editor's screen leaves in the window and the scrollback.
+    WholeScreen whole() const {
+        WholeScreen screen;
+        screen.rows = rowsOf(text.tail(HELD_TAIL, MARK_IN_ROWS), TERMINAL_COLUMNS,
+                             text.size() + 1 > HELD_TAIL);
+        if (heldAtOpen != 0) {
+            screen.rowCount = heldAtOpen + screen.rows.size() - textRowsAtOpen;
+        }
+        return screen;
+    }
+};
+
+// The time and bytes of each key of `keys`, each sent once the one before is answered; the
+// Backspaces that removed a line break also into `joins`. False, after saying so, when a key was
+// not answered.
+bool typeKeys(Run& run, std::string_view keys, std::vector<double>& keyMs,
+              std::vector<double>& keyBytes, KeyFigures* joins, Clock::time_point& lastSent,
+              Clock::time_point& lastAnswered) {
+    const Clock::time_point start = Clock::now();
+    for (const char key : keys) {
+        if (Clock::now() - start > PHASE_LONGEST) {
+            break;
+        }
+        run.text.apply(key);
+        const Expectation expected = run.expected(run.reader->bytesTaken() + 1);
+        const std::uint64_t before = run.reader->bytesRead();
+        const Clock::time_point sent = Clock::now();
+        sendKeys(run.session, std::string_view(&key, 1));
+        Clock::time_point answered;
+        const Arrival arrival = run.reader->waitFor(expected, sent + KEY_TIMEOUT, answered);
+        if (arrival != Arrival::Whole) {
+            run.report("key", arrival);
+            return false;
+        }
+        const double ms = millisecondsBetween(sent, answered);
+        const auto bytes = static_cast<double>(run.reader->bytesRead() - before);
+        keyMs.push_back(ms);
+        keyBytes.push_back(bytes);
+        if (joins != nullptr && key == BACKSPACE && run.text.lastJoined()) {
+            joins->joinMs.push_back(ms);
+            joins->joinBytes.push_back(bytes);
+        }
+        lastSent = sent;
+        lastAnswered = answered;
+    }
+    return true;
+}
+
+// After the last key: the bytes that came after its answer, and the time from the key until the
+// terminal held the whole screen. False, after saying so, when it never did.
+bool timeResync(Run& run, Clock::time_point lastSent, Clock::time_point lastAnswered,
+                std::uint64_t bytesAtAnswer, std::vector<double>& resyncMs,
+                std::vector<double>& resyncBytes) {
+    Clock::time_point exact;
+    const Arrival arrival =
+        run.reader->waitForWhole(run.whole(), lastAnswered, lastAnswered + RESYNC_TIMEOUT, exact);
+    if (arrival != Arrival::Whole) {
+        run.report("resync", arrival);
+        return false;
+    }
+    resyncMs.push_back(millisecondsBetween(lastSent, exact));
+    resyncBytes.push_back(static_cast<double>(run.reader->bytesRead() - bytesAtAnswer));
+    return true;
+}
+
+// One phase of keys one at a time, then (the editor) its resync.
+bool typeAndResync(Run& run, std::string_view keys, std::vector<double>& keyMs,
+                   std::vector<double>& keyBytes, KeyFigures* joins, std::vector<double>& resyncMs,
+                   std::vector<double>& resyncBytes) {
+    Clock::time_point lastSent;
+    Clock::time_point lastAnswered;
+    if (!typeKeys(run, keys, keyMs, keyBytes, joins, lastSent, lastAnswered)) {
+        return false;
+    }
+    if (!run.editor() || keys.empty()) {
+        return true;
+    }
+    return timeResync(run, lastSent, lastAnswered, run.reader->bytesRead(), resyncMs, resyncBytes);
+}
+
+// `keys` sent one every `gapMs` whether or not the one before is answered; the time from the last
+// until the program has answered all of them.
+bool timeBurst(Run& run, std::string_view keys, double gapMs, KeyFigures& figures) {
+    const std::uint64_t taken = run.reader->bytesTaken();
+    const Clock::time_point start = Clock::now();
+    Clock::time_point lastSent = start;
+    for (std::size_t at = 0; at < keys.size(); ++at) {
+        const auto due =
+            start + std::chrono::duration_cast<Clock::duration>(
+                        std::chrono::duration<double, std::milli>(gapMs * static_cast<double>(at)));
+        if (!run.reader->readUntil(due)) {
+            run.report("burst", Arrival::Ended);
+            return false;
+        }
+        run.text.apply(keys[at]);
+        lastSent = Clock::now();
+        sendKeys(run.session, keys.substr(at, 1));
+    }
+    Clock::time_point answered;
+    const Arrival arrival =
+        run.reader->waitFor(run.expected(taken + keys.size()), lastSent + BURST_TIMEOUT, answered);
+    if (arrival != Arrival::Whole) {
+        run.report("burst", arrival);
+        figures.burstsTimedOut += arrival == Arrival::TimedOut ? 1 : 0;
+        return false;
+    }
+    figures.burstLastMs.push_back(millisecondsBetween(lastSent, answered));
+    if (run.editor()) {
+        // The resync that follows the burst, so that it does not fall into what comes next.
+        Clock::time_point exact;
+        return run.reader->waitForWhole(run.whole(), answered, answered + RESYNC_TIMEOUT, exact) ==
+               Arrival::Whole;
+    }
+    return true;
+}
+
+// The keys of every phase; false when the session cannot go on.
+bool timeTyping(Run& run, const Options& options, const Keys& keys, KeyFigures& figures) {
+    KeyFigures* joins = &figures;
+    if (!typeAndResync(run, keys.typed, figures.keyMs, figures.keyBytes, joins, figures.resyncMs,
+                       figures.resyncBytes)) {
+        return false;
+    }
+    run.reader->limitRate(options.linkRate);
+    const bool typed = typeAndResync(run, keys.slow, figures.slowKeyMs, figures.slowKeyBytes,
+                                     nullptr, figures.slowResyncMs, figures.slowResyncBytes) &&
+                       timeBurst(run, keys.burst, options.burstGapMs, figures);
+    run.reader->limitRate(0);
+    return typed;
+}
+
+// The paste in one write; the time until the program has answered it.
+double timePaste(Run& run, const std::string& paste, bool& timedOut) {
+    const std::uint64_t taken = run.reader->bytesTaken() + paste.size();
+    for (const char key : paste) {
+        run.text.apply(key);
+    }
+    const Expectation expected = run.expected(taken);
+    const Clock::time_point sent = Clock::now();
+    sendKeys(run.session, paste);
+    Clock::time_point answered;
+    const Arrival arrival = run.reader->waitFor(expected, sent + PASTE_TIMEOUT, answered);
+    if (arrival != Arrival::Whole) {
+        run.report("paste", arrival);
+        timedOut = arrival == Arrival::TimedOut;
+        return -1;
+    }
+    return millisecondsBetween(sent, answered);
 }
 
 // Escape, then the answer "1" in the file menu: the time from the answer until the menu stands
 // again, which is the save and one small screen. Negative when a wait failed.
-double timeSave(const std::string& program, const Document& document, Session& session,
-                ScreenReader& reader) {
+double timeSave(Run& run) {
     Expectation menu;
-    menu.marker = MENU_END;
-    sendKeys(session, "\x1b");
-    Arrival arrival = reader.waitFor(session.master, menu, Clock::now() + MENU_TIMEOUT);
+    menu.anywhere = MENU_END;
+    menu.taken = run.reader->bytesTaken() + 1;
+    sendKeys(run.session, "\x1b");
+    Clock::time_point answered;
+    Arrival arrival = run.reader->waitFor(menu, Clock::now() + MENU_TIMEOUT, answered);
     if (arrival != Arrival::Whole) {
-        reportFailure(program, document, "file menu", arrival, reader);
+        run.report("file menu", arrival);
         return -1;
     }
     // Give the menu its moment to turn the terminal to line mode; this wait is not timed.
     usleep(100000);
-    Clock::time_point sent = Clock::now();
-    sendKeys(session, "1\r");
-    arrival = reader.waitFor(session.master, menu, sent + MENU_TIMEOUT);
+    menu.taken = run.reader->bytesTaken() + 2;
+    const Clock::time_point sent = Clock::now();
+    sendKeys(run.session, "1\r");
+    arrival = run.reader->waitFor(menu, sent + MENU_TIMEOUT, answered);
     if (arrival != Arrival::Whole) {
-        reportFailure(program, document, "save", arrival, reader);
+        run.report("save", arrival);
         return -1;
     }
-    return millisecondsSince(sent);
+    return millisecondsBetween(sent, answered);
 }
 
-// Whether the bottom of `rows` shows the last rows of `ending`, with the mark ('?') after it.
-bool showsEnding(const std::vector<std::string>& rows, const std::string& ending) {
-    std::size_t last = rows.size();
-    while (last > 0 && rows[last - 1].find_first_not_of(' ') == std::string::npos) {
-        --last;
+// The document's last row on the editor's screen: `cells - 1` characters in one line, then the
+// mark; letters as they are, box drawing as '?'.
+std::string lastRowOfOneLine(std::size_t cells, bool boxDrawing) {
+    const std::size_t length = cells - 1;
+    const std::size_t rowStart = length - length % TERMINAL_COLUMNS;
+    std::string row;
+    for (std::size_t at = rowStart; at < length; ++at) {
+        row += boxDrawing ? MARK_IN_ROWS : static_cast<char>('a' + at % 26);
     }
-    std::vector<std::string> lines = splitLines(ending + "?");
-    std::size_t compared = std::min<std::size_t>({10, last, lines.size()});
-    for (std::size_t at = 1; at <= compared; ++at) {
-        // Spaces at the end of a row do not show.
-        std::string row = rows[last - at];
-        row.erase(row.find_last_not_of(' ') + 1);
-        std::string line = lines[lines.size() - at];
-        line.erase(line.find_last_not_of(' ') + 1);
-        if (row != line) {
-            return false;
-        }
-    }
-    return compared > 0;
-}
-
-// One more key, untimed, whose whole screen goes through libvterm: the bottom rows must show the
-// end of the text. False, after saying so, when they do not.
-bool checkScreen(const std::string& program, const Document& document, Session& session,
-                 ScreenReader& reader, std::string& ending) {
-    reader.keepScreen();
-    ending += ".";
-    sendKeys(session, ".");
-    Arrival arrival = reader.waitFor(session.master, expectationAfter(ending, program == "nupo"),
-                                     Clock::now() + KEY_TIMEOUT);
-    if (arrival != Arrival::Whole) {
-        reportFailure(program, document, "screen check", arrival, reader);
-        return false;
-    }
-    std::vector<std::string> rows = reader.screenRows();
-    if (!showsEnding(rows, ending)) {
-        std::fprintf(stderr, "  %s on %s: the screen does not show the end of the text:\n",
-                     program.c_str(), document.label.c_str());
-        for (const std::string& row : rows) {
-            std::fprintf(stderr, "  |%s|\n", row.c_str());
-        }
-        return false;
-    }
-    return true;
-}
-
-// Types `typing` a key at a time, each once the screen of the one before has arrived whole, and
-// notes the time of each and, when `keyBytes` is given, what the terminal got for it. False, after
-// saying so, when a screen did not arrive.
-bool typeKeys(const std::string& program, const Document& document, Session& session,
-              ScreenReader& reader, std::string_view typing, std::string& ending,
-              std::vector<double>& keyMs, std::vector<double>* keyBytes) {
-    for (char key : typing) {
-        ending += textOfKeys(std::string(1, key));
-        Expectation expected = expectationAfter(ending, program == "nupo");
-        std::uint64_t before = reader.bytesRead();
-        Clock::time_point sent = Clock::now();
-        sendKeys(session, std::string(1, key));
-        Arrival arrival = reader.waitFor(session.master, expected, sent + KEY_TIMEOUT);
-        if (arrival != Arrival::Whole) {
-            reportFailure(program, document, "key", arrival, reader);
-            return false;
-        }
-        keyMs.push_back(millisecondsSince(sent));
-        if (keyBytes != nullptr) {
-            keyBytes->push_back(static_cast<double>(reader.bytesRead() - before));
-        }
-    }
-    return true;
-}
-
-// Types `typing` a key at a time, checks the screen after one more key, types again over the slow
-// link (all but the floor, which would take seconds per key), then sends `paste` (when not empty)
-// at once; `ending` follows the text.
-void timeTyping(const std::string& program, const Options& options, const Document& document,
-                Session& session, ScreenReader& reader, const std::string& typing,
-                const std::string& paste, std::string& ending, SessionFigures& figures) {
-    if (!typeKeys(program, document, session, reader, typing, ending, figures.keyMs,
-                  &figures.keyBytes)) {
-        return;
-    }
-    if (tellingOf(program) == Telling::Stream &&
-        !checkScreen(program, document, session, reader, ending)) {
-        return;
-    }
-    if (program != "floor") {
-        reader.limitRate(options.linkRate);
-        const bool typed =
-            typeKeys(program, document, session, reader,
-                     std::string_view(typing).substr(0, std::min(options.slowKeys, typing.size())),
-                     ending, figures.slowKeyMs, nullptr);
-        reader.limitRate(0);
-        if (!typed) {
-            return;
-        }
-    }
-    figures.peakBytes = static_cast<double>(peakResident(session));
-    if (paste.empty()) {
-        return;
-    }
-    ending += textOfKeys(paste);
-    Expectation expected = expectationAfter(ending, program == "nupo");
-    Clock::time_point sent = Clock::now();
-    sendKeys(session, paste);
-    Arrival arrival = reader.waitFor(session.master, expected, sent + PASTE_TIMEOUT);
-    if (arrival != Arrival::Whole) {
-        reportFailure(program, document, "paste", arrival, reader);
-        figures.pasteTimedOut = arrival == Arrival::TimedOut;
-        return;
-    }
-    figures.pasteMs = millisecondsSince(sent);
+    return row + MARK_IN_ROWS;
 }
 
 }  // namespace
@@ -232,15 +320,31 @@ Document makeDocument(const std::string& directory, std::size_t cells) {
     Document document;
     document.cells = cells;
     document.label = sizeLabel(cells);
-    std::string stem = directory + "/doc-" + std::to_string(cells);
+    const std::string stem = directory + "/doc-" + std::to_string(cells);
     document.editorFile = stem + ".qzn";
     document.plainFile = stem + ".txt";
-    std::string text = makeText(cells - 1, static_cast<unsigned>(cells));
-    writeDocument(document.editorFile, text);
-    writeFile(document.plainFile, text);
-    document.ending = text.substr(text.size() > 1024 ? text.size() - 1024 : 0);
-    document.lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    const std::string text = makeText(cells - 2, static_cast<unsigned>(cells));
+    document.text.reserve(text.size() + 1);
+    document.text.push_back('\n');
+    document.text.append(text);
+    const std::size_t blankLine = document.text.find("\n\n", document.text.size() / 2);
+    document.middle = blankLine == std::string::npos ? document.text.size() : blankLine + 1;
+    writeFile(document.plainFile, document.text);
     return document;
+}
+
+Keys makeSessionKeys(const Options& options, Position position) {
+    Keys keys;
+    const std::size_t count = options.keys + options.slowKeys + options.burstKeys;
+    const std::string all =
+        position == Position::Backspace ? std::string(count, BACKSPACE) : makeKeys(count, 7);
+    keys.typed = all.substr(0, options.keys);
+    keys.slow = all.substr(options.keys, options.slowKeys);
+    keys.burst = all.substr(options.keys + options.slowKeys);
+    if (position == Position::End && options.paste > 0) {
+        keys.paste = makeKeys(options.paste - 1, 11) + "\r";
+    }
+    return keys;
 }
 
 Document makeNoBreakDocument(const std::string& directory, std::size_t cells, bool boxDrawing) {
@@ -256,82 +360,94 @@ Document makeNoBreakDocument(const std::string& directory, std::size_t cells, bo
         text[at] = boxDrawing ? BOXES[at % 6] : static_cast<char>('a' + at % 26);
     }
     writeDocument(document.editorFile, text);
+    document.lastRow = lastRowOfOneLine(cells, boxDrawing);
     return document;
 }
 
 SessionFigures runNoBreakSession(const Options& options, const Document& document) {
     SessionFigures figures;
-    ScreenReader reader(Telling::Stream);
-    Expectation mark;
-    mark.marker = "\xE2\x95\x91";
-    Session session;
-    Clock::time_point start = Clock::now();
-    if (!startSession(session, {options.nupo, document.editorFile}, "/tmp")) {
+    const std::string program = "nupo";
+    Run run{program, document, {}, nullptr, EditedText(document.text, 0)};
+    const Clock::time_point start = Clock::now();
+    if (!startSession(run.session, {options.nupo, document.editorFile}, "/tmp")) {
         return figures;
     }
-    Arrival arrival = reader.waitFor(session.master, mark, start + OPEN_TIMEOUT);
+    run.reader =
+        std::make_unique<ScreenReader>(run.session.master, run.session.pid, Scrollback::Dropped);
+    Expectation opened;
+    opened.bottomRows = {document.lastRow};
+    Clock::time_point answered;
+    Arrival arrival = run.reader->waitFor(opened, start + OPEN_TIMEOUT, answered);
     if (arrival == Arrival::Whole) {
-        figures.openMs = millisecondsSince(start);
-        sendKeys(session, "x");
-        arrival = reader.waitFor(session.master, mark, Clock::now() + KEY_TIMEOUT);
+        figures.openMs = millisecondsBetween(start, answered);
+        Expectation typed;
+        typed.taken = run.reader->bytesTaken() + 1;
+        sendKeys(run.session, "x");
+        arrival = run.reader->waitFor(typed, Clock::now() + KEY_TIMEOUT, answered);
     }
     if (arrival == Arrival::Whole) {
-        figures.peakBytes = static_cast<double>(peakResident(session));
+        figures.peakBytes = static_cast<double>(peakResident(run.session));
     } else {
-        reportFailure("nupo", document, "open and a key", arrival, reader);
+        run.report("open and a key", arrival);
     }
-    endSession(session);
     return figures;
 }
 
-// One program on one document: open, then (when `typing` is not empty) type and paste, then
-// (the editor only) save.
 SessionFigures runSession(const std::string& program, const Options& options,
-                          const Document& document, const std::string& typing,
-                          const std::string& paste) {
+                          const Document& document, Position position, const Keys& keys) {
     SessionFigures figures;
-    ScreenReader reader(tellingOf(program));
-    Session session;
-    std::string ending = document.ending;
-    Expectation expected = expectationAfter(ending, false);
+    const std::size_t place =
+        program == "floor" ? document.text.size() : placeOf(document, position);
+    if (program == "nupo") {
+        writeDocument(document.editorFile, document.text, place);
+        // What is written goes to the disk first, so that no save's flush pays for it.
+        sync();
+    }
+    Run run{program, document, {}, nullptr, EditedText(document.text, place)};
+    Expectation opened = run.expected(0);
     if (program == "nano") {
-        expected.anywhere = "lines ]";
+        opened.anywhere = "lines ]";
     }
-    if (program == "nupo") {
-        reader.keepScreen();
-    }
-    Clock::time_point start = Clock::now();
-    if (!startSession(session, commandFor(program, options, document), "/tmp")) {
+    const Clock::time_point start = Clock::now();
+    if (!startSession(run.session, commandFor(program, options, document, place), "/tmp")) {
         return figures;
     }
-    Arrival arrival = reader.waitFor(session.master, expected, start + OPEN_TIMEOUT);
+    run.reader = std::make_unique<ScreenReader>(
+        run.session.master, run.session.pid, run.editor() ? Scrollback::Kept : Scrollback::Dropped);
+    Clock::time_point answered;
+    const Arrival arrival = run.reader->waitFor(opened, start + OPEN_TIMEOUT, answered);
     if (arrival != Arrival::Whole) {
-        reportFailure(program, document, "open", arrival, reader);
-        endSession(session);
+        run.report("open", arrival);
         return figures;
     }
-    figures.openMs = millisecondsSince(start);
-    if (program == "nupo") {
-        reader.switchToScreen();
+    figures.openMs = millisecondsBetween(start, answered);
+    if (program != "nano") {
+        figures.redrawMs = run.reader->lastRedrawMs();
+        figures.redrawBytes = static_cast<double>(run.reader->lastRedrawBytes());
     }
-    if (!typing.empty()) {
-        timeTyping(program, options, document, session, reader, typing, paste, ending, figures);
+    if (run.editor() && document.text.size() < HELD_WHOLE) {
+        run.heldAtOpen = run.reader->scrollbackRows().size() + TERMINAL_ROWS;
+        run.textRowsAtOpen = run.textRows();
     }
-    bool stillThere =
-        typing.empty() || figures.pasteMs >= 0 || (paste.empty() && figures.peakBytes >= 0);
-    if (program == "nupo" && stillThere) {
-        figures.saveMs = timeSave(program, document, session, reader);
+    if (program != "floor" && !keys.typed.empty()) {
+        if (!timeTyping(run, options, keys, figures.keys)) {
+            return figures;
+        }
+        figures.peakBytes = static_cast<double>(peakResident(run.session));
     }
-    endSession(session);
+    const bool pasted = !keys.paste.empty() && document.cells <= options.pasteLargest;
+    if (pasted) {
+        figures.pasteMs = timePaste(run, keys.paste, figures.pasteTimedOut);
+    }
+    if (run.editor() && position == Position::End && (!pasted || figures.pasteMs >= 0)) {
+        figures.saveMs = timeSave(run);
+    }
     return figures;
 }
 
-// What a save cannot do without: write the document's bytes to a new file beside it, flush them to
-// the disk, and rename the file over a name.
-// One read of the document file into a newly allocated array, as the harness itself does it.
 double timeReadFloor(const Document& document) {
-    Clock::time_point start = Clock::now();
-    int file = open(document.editorFile.c_str(), O_RDONLY);
+    const Clock::time_point start = Clock::now();
+    int file = open(document.plainFile.c_str(), O_RDONLY);
     struct stat status {};
     if (file < 0 || fstat(file, &status) != 0) {
         return -1;
@@ -347,13 +463,13 @@ double timeReadFloor(const Document& document) {
         got += static_cast<std::size_t>(part);
     }
     close(file);
-    return got == length ? millisecondsSince(start) : -1;
+    return got == length ? millisecondsBetween(start, Clock::now()) : -1;
 }
 
 double timeSaveFloor(const Document& document, const std::string& bytes) {
     std::string temporary = document.editorFile + ".floor-tmp";
     std::string target = document.editorFile + ".floor";
-    Clock::time_point start = Clock::now();
+    const Clock::time_point start = Clock::now();
     int file = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (file < 0) {
         return -1;
@@ -368,7 +484,7 @@ double timeSaveFloor(const Document& document, const std::string& bytes) {
     }
     bool done = written == bytes.size() && fsync(file) == 0;
     done = close(file) == 0 && done && rename(temporary.c_str(), target.c_str()) == 0;
-    double ms = millisecondsSince(start);
+    const double ms = millisecondsBetween(start, Clock::now());
     unlink(temporary.c_str());
     unlink(target.c_str());
     return done ? ms : -1;

@@ -5,12 +5,19 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
 #include "bench/program_session.h"
+#include "bench/program_terminal.h"
 
 namespace {
+
+// One window's worth beyond nano's: every cell of the window and a move to each of its rows.
+constexpr double WINDOW_BYTES = TERMINAL_COLUMNS * TERMINAL_ROWS + 8 * TERMINAL_ROWS;
+// A queue is hundreds of times a lone key; twice is within the spread of lone keys.
+constexpr double NO_QUEUE_RATIO = 2;
 
 std::string formatSpread(const std::vector<double>& values) {
     if (values.empty()) {
@@ -39,6 +46,10 @@ std::string formatCount(double count) {
     return text;
 }
 
+std::string formatBytes(const std::vector<double>& values) {
+    return values.empty() ? "—" : formatCount(median(values)) + " B";
+}
+
 // A difference of sizes, which can be below zero.
 std::string formatMebibytesDifference(double bytes) {
     char text[32];
@@ -65,6 +76,21 @@ std::string formatPaste(const CaseFigures& figures) {
     return formatTime(median(figures.pasteMs));
 }
 
+// The last key of a burst; a burst that outlasted its wait shows as more than the wait.
+std::string formatBurst(const KeyFigures& keys) {
+    if (keys.burstLastMs.empty() && keys.burstsTimedOut > 0) {
+        return "> 30 s";
+    }
+    return formatSpread(keys.burstLastMs);
+}
+
+double burstLast(const KeyFigures& keys) {
+    if (keys.burstLastMs.empty() && keys.burstsTimedOut > 0) {
+        return 30000;
+    }
+    return median(keys.burstLastMs);
+}
+
 std::string cpuModel() {
     std::ifstream cpuinfo("/proc/cpuinfo");
     std::string line;
@@ -76,62 +102,250 @@ std::string cpuModel() {
     return "unknown";
 }
 
-void printMachine(const Options& options) {
+std::string loadAverage() {
+    std::ifstream load("/proc/loadavg");
+    std::string one;
+    std::string five;
+    std::string fifteen;
+    load >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
+void printMachine(const Options& options, double seconds) {
     utsname system{};
     uname(&system);
-    std::printf("Machine: %ld processors online, %s, Linux %s. %d rounds; nupo %s, nano %s.\n\n",
-                sysconf(_SC_NPROCESSORS_ONLN), cpuModel().c_str(), system.release, options.rounds,
-                options.nupo.c_str(), options.nano.c_str());
+    std::printf(
+        "Machine: %ld processors online, %s, Linux %s; load average at the end %s. %d rounds "
+        "in %.0f s; nupo %s, nano %s.\n\n",
+        sysconf(_SC_NPROCESSORS_ONLN), cpuModel().c_str(), system.release, loadAverage().c_str(),
+        options.rounds, seconds, options.nupo.c_str(), options.nano.c_str());
+}
+
+// The keys' rows of a table: one a position, and the Backspaces that joined lines.
+struct KeyRow {
+    Position position;
+    bool joins;
+};
+
+std::vector<KeyRow> keyRows(const Options& options) {
+    std::vector<KeyRow> rows;
+    for (const Position position : options.positions) {
+        rows.push_back({position, false});
+        if (position == Position::Backspace) {
+            rows.push_back({position, true});
+        }
+    }
+    return rows;
+}
+
+std::string rowName(const KeyRow& row) {
+    return row.joins ? "backspace, joining lines" : positionName(row.position);
+}
+
+const std::vector<double>& keyTimes(const KeyFigures& keys, bool joins) {
+    return joins ? keys.joinMs : keys.keyMs;
+}
+
+const std::vector<double>& keyBytes(const KeyFigures& keys, bool joins) {
+    return joins ? keys.joinBytes : keys.keyBytes;
 }
 
 void printTyping(const Results& results, const Options& options) {
     std::printf(
-        "Typing, %zu keys, each sent once the screen of the one before has arrived whole "
-        "(time per key: median, 10th–90th percentile):\n\n",
+        "Typing, %zu keys one at a time, each once the one before is answered (time a key: "
+        "median, 10th–90th percentile; bytes a key: median); the insert of one cell timed in the "
+        "benchmark's own process:\n\n",
         options.keys);
     std::printf(
-        "| Document | Floor | nupo | nupo ÷ floor | nano | nupo ÷ nano | bytes per key: floor | "
-        "nupo | nano | nupo ÷ nano |\n|---|---|---|---|---|---|---|---|---|---|\n");
+        "| Document | Keys | nupo | bytes | nano | bytes | nupo ÷ nano | nupo − nano, bytes | "
+        "insert of one cell |\n|---|---|---|---|---|---|---|---|---|\n");
     for (std::size_t size : options.sizes) {
-        const CaseFigures& floor = figuresOf(results, "floor", size);
-        const CaseFigures& nupo = figuresOf(results, "nupo", size);
-        const CaseFigures& nano = figuresOf(results, "nano", size);
-        std::printf(
-            "| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", sizeLabel(size).c_str(),
-            formatSpread(floor.keyMs).c_str(), formatSpread(nupo.keyMs).c_str(),
-            formatRatio(median(nupo.keyMs), median(floor.keyMs)).c_str(),
-            formatSpread(nano.keyMs).c_str(),
-            formatRatio(median(nupo.keyMs), median(nano.keyMs)).c_str(),
-            formatCount(median(floor.keyBytes)).c_str(), formatCount(median(nupo.keyBytes)).c_str(),
-            formatCount(median(nano.keyBytes)).c_str(),
-            formatRatio(median(nupo.keyBytes), median(nano.keyBytes)).c_str());
+        const double insert = median(figuresOf(results, "floor", size).insertMs);
+        for (const KeyRow& row : keyRows(options)) {
+            const KeyFigures& nupo = keysOf(results, "nupo", size, row.position);
+            const KeyFigures& nano = keysOf(results, "nano", size, row.position);
+            const double nupoBytes = median(keyBytes(nupo, row.joins));
+            const double nanoBytes = median(keyBytes(nano, row.joins));
+            std::printf(
+                "| %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", sizeLabel(size).c_str(),
+                rowName(row).c_str(), formatSpread(keyTimes(nupo, row.joins)).c_str(),
+                formatBytes(keyBytes(nupo, row.joins)).c_str(),
+                formatSpread(keyTimes(nano, row.joins)).c_str(),
+                formatBytes(keyBytes(nano, row.joins)).c_str(),
+                formatRatio(median(keyTimes(nupo, row.joins)), median(keyTimes(nano, row.joins)))
+                    .c_str(),
+                nupoBytes < 0 || nanoBytes < 0
+                    ? "—"
+                    : std::to_string(static_cast<long>(nupoBytes - nanoBytes)).c_str(),
+                formatTime(insert).c_str());
+        }
+    }
+}
+
+void printResync(const Results& results, const Options& options) {
+    std::printf(
+        "\nThe resync: after the last key of the %zu (and of the %zu over the link), the bytes "
+        "that came after its answer, and the time from that key until the window and the "
+        "scrollback were those of a whole redraw (median); beside it a whole redraw, the first "
+        "screen, from its clearing to its last byte:\n\n",
+        options.keys, options.slowKeys);
+    std::printf(
+        "| Document | Keys | bytes | time | over the link: bytes | time | whole redraw: bytes | "
+        "time |\n|---|---|---|---|---|---|---|---|\n");
+    for (std::size_t size : options.sizes) {
+        const CaseFigures& figures = figuresOf(results, "nupo", size);
+        for (const Position position : options.positions) {
+            const KeyFigures& nupo = keysOf(results, "nupo", size, position);
+            std::printf("| %s | %s | %s | %s | %s | %s | %s | %s |\n", sizeLabel(size).c_str(),
+                        positionName(position), formatBytes(nupo.resyncBytes).c_str(),
+                        formatTime(median(nupo.resyncMs)).c_str(),
+                        formatBytes(nupo.slowResyncBytes).c_str(),
+                        formatTime(median(nupo.slowResyncMs)).c_str(),
+                        formatBytes(figures.redrawBytes).c_str(),
+                        formatTime(median(figures.redrawMs)).c_str());
+        }
     }
 }
 
 void printSlowLink(const Results& results, const Options& options) {
     std::printf(
-        "\nTyping over a slow link: %zu keys more, with the terminal drained at %zu bytes per "
-        "second (time per key: median, 10th–90th percentile):\n\n",
-        options.slowKeys, options.linkRate);
-    std::printf("| Document | nupo | nano | nupo ÷ nano |\n|---|---|---|---|\n");
+        "\nOver a slow link, the terminal drained at %zu bytes per second: %zu keys one at a time "
+        "(median, 10th–90th percentile), then a burst of %zu keys, one every %.0f ms whether or "
+        "not the one before is answered: the time from its last key until that key is answered "
+        "(median, 10th–90th percentile over the rounds):\n\n",
+        options.linkRate, options.slowKeys, options.burstKeys, options.burstGapMs);
+    std::printf(
+        "| Document | Keys | nupo | bytes | nano | nupo ÷ nano | last key of the burst: nupo | "
+        "nano | nupo's last ÷ its lone key |\n|---|---|---|---|---|---|---|---|---|\n");
     for (std::size_t size : options.sizes) {
-        const CaseFigures& nupo = figuresOf(results, "nupo", size);
-        const CaseFigures& nano = figuresOf(results, "nano", size);
-        std::printf("| %s | %s | %s | %s |\n", sizeLabel(size).c_str(),
-                    formatSpread(nupo.slowKeyMs).c_str(), formatSpread(nano.slowKeyMs).c_str(),
-                    formatRatio(median(nupo.slowKeyMs), median(nano.slowKeyMs)).c_str());
+        for (const Position position : options.positions) {
+            const KeyFigures& nupo = keysOf(results, "nupo", size, position);
+            const KeyFigures& nano = keysOf(results, "nano", size, position);
+            std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", sizeLabel(size).c_str(),
+                        positionName(position), formatSpread(nupo.slowKeyMs).c_str(),
+                        formatBytes(nupo.slowKeyBytes).c_str(),
+                        formatSpread(nano.slowKeyMs).c_str(),
+                        formatRatio(median(nupo.slowKeyMs), median(nano.slowKeyMs)).c_str(),
+                        formatBurst(nupo).c_str(), formatBurst(nano).c_str(),
+                        formatRatio(burstLast(nupo), median(nupo.slowKeyMs)).c_str());
+        }
+    }
+}
+
+// One goal's ratio at each size and position: a cell of the goals' table; `met` goes false when
+// the ratio is above `most` or missing.
+using RatioOf = double (*)(const Results&, const Options&, std::size_t, Position);
+
+double bytesBeyondNano(const Results& results, const Options&, std::size_t size,
+                       Position position) {
+    const double nupo = median(keysOf(results, "nupo", size, position).keyBytes);
+    const double nano = median(keysOf(results, "nano", size, position).keyBytes);
+    return nupo < 0 || nano < 0 ? -1 : std::max(0.0, nupo - nano) / WINDOW_BYTES;
+}
+
+double timeAgainstGoal(const Results& results, const Options&, std::size_t size,
+                       Position position) {
+    const double nupo = median(keysOf(results, "nupo", size, position).keyMs);
+    const double nano = median(keysOf(results, "nano", size, position).keyMs);
+    const double insert =
+        size >= (1 << 20) ? median(figuresOf(results, "floor", size).insertMs) : 0;
+    return nupo < 0 || nano <= 0 || insert < 0 ? -1 : nupo / (nano + insert);
+}
+
+double linkAgainstNano(const Results& results, const Options&, std::size_t size,
+                       Position position) {
+    const double nupo = median(keysOf(results, "nupo", size, position).slowKeyMs);
+    const double nano = median(keysOf(results, "nano", size, position).slowKeyMs);
+    return nupo < 0 || nano <= 0 ? -1 : nupo / nano;
+}
+
+double burstAgainstLoneKey(const Results& results, const Options&, std::size_t size,
+                           Position position) {
+    const KeyFigures& nupo = keysOf(results, "nupo", size, position);
+    const double lone = median(nupo.slowKeyMs);
+    const double last = burstLast(nupo);
+    return lone <= 0 || last < 0 ? -1 : last / lone;
+}
+
+double resyncAgainstRedraw(const Results& results, const Options& options, std::size_t size,
+                           Position position) {
+    const double resync = median(keysOf(results, "nupo", size, position).resyncMs);
+    const double redraw = median(figuresOf(results, "nupo", size).redrawMs);
+    return resync < 0 || redraw < 0 ? -1 : resync / (options.quietMs + redraw);
+}
+
+double slowResyncAgainstRedraw(const Results& results, const Options& options, std::size_t size,
+                               Position position) {
+    const CaseFigures& figures = figuresOf(results, "nupo", size);
+    const double resync = median(keysOf(results, "nupo", size, position).slowResyncMs);
+    const double redraw =
+        std::max(median(figures.redrawMs),
+                 median(figures.redrawBytes) * 1000 / static_cast<double>(options.linkRate));
+    return resync < 0 || redraw < 0 ? -1 : resync / (options.quietMs + redraw);
+}
+
+struct Goal {
+    const char* name;
+    RatioOf ratio;
+    double most;
+    // The sizes that the goal holds for: all, or only up to this size.
+    std::size_t largest;
+};
+
+void printGoals(const Results& results, const Options& options) {
+    const Goal goals[] = {
+        {"bytes a key beyond nano's, in windows of 80 × 25 cells and a move a row", bytesBeyondNano,
+         1, ~std::size_t{0}},
+        {"time a key ÷ nano's (from 1 MiB: ÷ nano's and the insert of one cell)", timeAgainstGoal,
+         1, ~std::size_t{0}},
+        {"over the link, time a key ÷ nano's", linkAgainstNano, 2, 1 << 20},
+        {"over the link, the last key of the burst ÷ a lone key", burstAgainstLoneKey,
+         NO_QUEUE_RATIO, ~std::size_t{0}},
+        {"resync ÷ (quiet time + a whole redraw)", resyncAgainstRedraw, 1, ~std::size_t{0}},
+        {"over the link, resync ÷ (quiet time + a whole redraw at the link's rate)",
+         slowResyncAgainstRedraw, 1, ~std::size_t{0}},
+    };
+    std::printf(
+        "\nGoals, each a ratio of this run (met when at most the bound; quiet time %.0f ms):"
+        "\n\n| Goal | bound | Document |",
+        options.quietMs);
+    for (const Position position : options.positions) {
+        std::printf(" %s |", positionName(position));
+    }
+    std::printf(" met |\n|---|---|---|");
+    for (std::size_t at = 0; at <= options.positions.size(); ++at) {
+        std::printf("---|");
+    }
+    std::printf("\n");
+    for (const Goal& goal : goals) {
+        for (std::size_t size : options.sizes) {
+            if (size > goal.largest) {
+                continue;
+            }
+            bool met = true;
+            std::printf("| %s | %.0f | %s |", goal.name, goal.most, sizeLabel(size).c_str());
+            for (const Position position : options.positions) {
+                const double ratio = goal.ratio(results, options, size, position);
+                met = met && ratio >= 0 && ratio <= goal.most;
+                std::printf(" %s |", formatRatio(ratio, 1).c_str());
+            }
+            std::printf(" %s |\n", met ? "yes" : "no");
+        }
     }
 }
 
 void printPaste(const Results& results, const Options& options) {
     std::printf(
-        "\nPaste, %zu keys sent at once; the time until the last screen has arrived whole "
-        "(median):\n\n",
+        "\nPaste, %zu keys sent at once at the end of the text; the time until the program has "
+        "answered (median):\n\n",
         options.paste);
     std::printf(
         "| Document | Floor | nupo | nupo ÷ floor | nano | nupo ÷ nano |\n"
         "|---|---|---|---|---|---|\n");
     for (std::size_t size : options.sizes) {
+        if (size > options.pasteLargest) {
+            continue;
+        }
         double floor = median(figuresOf(results, "floor", size).pasteMs);
         double nupo = median(figuresOf(results, "nupo", size).pasteMs);
         double nano = median(figuresOf(results, "nano", size).pasteMs);
@@ -145,9 +359,9 @@ void printPaste(const Results& results, const Options& options) {
 
 void printOpen(const Results& results, const std::vector<std::size_t>& sizes) {
     std::printf(
-        "\nOpen: from the start of the program to its first whole screen (median); the "
-        "floor reads the file into a new array and writes one frame; \"read\" is one read of the "
-        "file into a new array, in the harness:\n\n");
+        "\nOpen: from the start of the program until it has answered with its first screen "
+        "(median over every position); the floor reads the file into a new array and writes one "
+        "frame; \"read\" is one read of the file into a new array, in the harness:\n\n");
     std::printf(
         "| Document | Floor | read | nupo | nupo ÷ floor | nano | nupo ÷ nano |\n"
         "|---|---|---|---|---|---|---|\n");
@@ -224,10 +438,12 @@ std::string formatTime(double ms) {
     return text;
 }
 
-void printTables(const Results& results, const Options& options) {
-    printMachine(options);
+void printTables(const Results& results, const Options& options, double seconds) {
+    printMachine(options, seconds);
     printTyping(results, options);
+    printResync(results, options);
     printSlowLink(results, options);
+    printGoals(results, options);
     printPaste(results, options);
     std::vector<std::size_t> allSizes = options.sizes;
     allSizes.insert(allSizes.end(), options.openSizes.begin(), options.openSizes.end());

@@ -60,13 +60,3 @@ std::string makeText(std::size_t bytes, unsigned seed) {
 std::string makeKeys(std::size_t count, unsigned seed) {
     return wordLines(count, seed, 60, '\r', 0);
 }
-
-std::string textOfKeys(std::string_view keys) {
-    std::string text(keys);
-    for (char& byte : text) {
-        if (byte == '\r') {
-            byte = '\n';
-        }
-    }
-    return text;
-}

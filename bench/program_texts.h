@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <string>
-#include <string_view>
 
 // A text of exactly `bytes` bytes (at least 2) in lines of at most 72 columns, with a blank line
 // between paragraphs, ending with a line break ('\n'), so that typing starts on a row of its own.
@@ -15,6 +14,3 @@ std::string makeText(std::size_t bytes, unsigned seed);
 // `count` keys as a terminal sends them: words, spaces and Enter ('\r') before a line reaches 60
 // columns.
 std::string makeKeys(std::size_t count, unsigned seed);
-
-// The text that typing `keys` adds: Enter becomes a line break.
-std::string textOfKeys(std::string_view keys);

@@ -11,6 +11,10 @@ constexpr char CURSOR_MARK = '\xBA';
 }  // namespace
 
 bool writeDocument(const std::string& path, std::string_view text) {
+    return writeDocument(path, text, text.size());
+}
+
+bool writeDocument(const std::string& path, std::string_view text, std::size_t cursor) {
     std::string cells(text);
     for (char& byte : cells) {
         if (byte == ' ') {
@@ -19,9 +23,9 @@ bool writeDocument(const std::string& path, std::string_view text) {
             byte = LINE_BREAK_CODE;
         }
     }
-    cells += CURSOR_MARK;
+    cells.insert(cells.begin() + static_cast<std::ptrdiff_t>(cursor), CURSOR_MARK);
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << cells.size() << ' ' << text.size() << ' ';
+    file << cells.size() << ' ' << cursor << ' ';
     file.write(cells.data(), static_cast<std::streamsize>(cells.size()));
     return static_cast<bool>(file.flush());
 }
