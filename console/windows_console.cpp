@@ -15,6 +15,7 @@
 #include <iostream>
 
 #include "console/windows_ending.h"
+#include "console/windows_error_output.h"
 #include "console/windows_input.h"
 #include "console/windows_screen.h"
 
@@ -110,6 +111,7 @@ void openConsole() {
     HANDLE standardInput = standardHandle(STD_INPUT_HANDLE, GENERIC_READ);
     console.output = standardHandle(STD_OUTPUT_HANDLE, GENERIC_WRITE);
     standardHandle(STD_ERROR_HANDLE, GENERIC_WRITE);
+    openErrorOutput();
     bool wordsFromKeys = false;
     findKeyInput(console, standardInput, wordsFromKeys);
     installEndingHandler();

@@ -139,6 +139,22 @@ TEST_F(UnderWine, KeepsTheTextWhenTheConsoleBreaks) {
     EXPECT_TRUE(session->cursorVisible());
 }
 
+// The notice on standard error, written after the console is given back, shows a name's Polish
+// letters whatever code page the console was left in (Wine's: 437).
+TEST_F(UnderWine, TellsWhereTheTextWentInThePolishOfItsName) {
+    auto session = startUnderWine();
+    answerUnderWine(*session, "Witaj w Nupo Text 0.2!", "1");
+    answerUnderWine(*session, "Podaj nazwe pliku:", "\u017c\u00f3\u0142w");
+    ASSERT_TRUE(session->waitForText("\u2551", WINE_TIMEOUT_MS)) << session->screenText();
+    session->send("a");
+    ASSERT_TRUE(session->waitForText("a\u2551", WINE_TIMEOUT_MS)) << session->screenText();
+    session->send(CTRL_C);
+    ASSERT_TRUE(session->waitForExit(WINE_TIMEOUT_MS)) << session->screenText();
+    EXPECT_EQ(session->exitCode(), 128 + 2);
+    EXPECT_TRUE(session->waitForText("Tekst zapisano w pliku \u017c\u00f3\u0142w.qzn.save", 0))
+        << session->screenText();
+}
+
 // The whole road of a document, words and keys from standard input, Escape, the arrows' two codes
 // and Backspace among them: the document, the screens and the exit status are the Linux
 // program's.
