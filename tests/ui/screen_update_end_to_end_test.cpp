@@ -130,8 +130,9 @@ TEST_F(ScreenUpdate, SendsTheWindowFirstAndTheWholeScreenOnceTheKeysPause) {
     EXPECT_EQ(session->row(WINDOW_ROWS - 1), "wiersz 59" + MARK);
 }
 
-// The terminal showed the word itself, which is no part of the screen the console knows of. The
-// document is short: the change would start in the window.
+// The console echoes a typed answer itself, as bytes of the screen that shows the question; the
+// screen after an answer is another one, and begins with its own clear. The document is short: a
+// change would start in the window.
 TEST_F(ScreenUpdate, TheFirstScreenAfterAWordIsDrawnInFull) {
     auto session = open(5);
     session->send("\x1b");
