@@ -26,7 +26,11 @@ void openConsole();
 // it. Safe to call more than once.
 void closeConsole();
 
-// One keystroke, unechoed, without waiting for Enter: 0 to 255, or INPUT_ENDED.
+// One keystroke, unechoed, without waiting for Enter: 0 to 255, or INPUT_ENDED. A character
+// typed or pasted on a terminal or a console gives the bytes that it becomes in the text
+// (text_characters.h), one a call, and never acts as a key: one that cannot be kept, or whose
+// byte is Escape, Backspace or Enter, gives nothing and rings the bell. Keys from a script on
+// standard input are its bytes as they are.
 int readKey();
 // True when readKey has a whole key to give at once, typed ahead or pasted: a screen drawn now
 // would be cleared again before anyone could see it. False on the in-memory console and when
