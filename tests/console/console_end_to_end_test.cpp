@@ -436,6 +436,77 @@ TEST(WordsTest, BackspaceErasesAcrossTheEndOfAFullRow) {
     EXPECT_EQ(session.row(1), "z");
 }
 
+struct ErasedAnswerCase : NamedCase {
+    int columns;
+    int rows;
+    // What stands before the prompt, then the number of letters typed and of Backspaces.
+    std::string before;
+    int typed;
+    int erased;
+    // The rows of the window as the whole screen leaves them, and its cursor.
+    std::vector<std::string> window;
+    CursorPosition cursor;
+};
+
+class ErasedAnswerTest : public ::testing::TestWithParam<ErasedAnswerCase> {};
+
+// A Backspace in a typed answer leaves the window as the whole screen with the shorter answer
+// would: in a window narrower than the screen's rows, in a window that scrolled for the erased
+// letter's row, and back to an answer that fills its row exactly (whose cursor then waits past
+// the row's end, as after typing it).
+TEST_P(ErasedAnswerTest, LeavesTheWindowAsTheWholeScreenWould) {
+    const ErasedAnswerCase& test = GetParam();
+    SessionOptions options;
+    options.columns = test.columns;
+    options.rows = test.rows;
+    TerminalSession session(
+        driver({"clear", "print:" + test.before + "Podaj nazwe pliku: ", "words:1"}), options);
+    ASSERT_TRUE(session.waitForText("Podaj")) << session.screenText();
+    ASSERT_TRUE(session.waitForQuiet());
+    std::string letters;
+    for (int letter = 0; letter < test.typed; ++letter) {
+        letters += static_cast<char>('a' + letter % 26);
+    }
+    session.send(letters);
+    ASSERT_TRUE(session.waitForQuiet());
+    session.send(std::string(static_cast<std::size_t>(test.erased), '\x7f'));
+    ASSERT_TRUE(session.waitForQuiet());
+    EXPECT_EQ(session.rows(), test.window) << session.screenText();
+    EXPECT_EQ(session.terminal().cursor().row, test.cursor.row);
+    EXPECT_EQ(session.terminal().cursor().column, test.cursor.column);
+}
+
+const std::string PROMPT = "Podaj nazwe pliku: ";
+const std::string LETTERS = "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghi";
+
+std::vector<std::string> rowsOf(std::vector<std::string> rows, int count) {
+    rows.resize(static_cast<std::size_t>(count));
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, ErasedAnswerTest,
+    ::testing::Values(
+        ErasedAnswerCase{{"NarrowerThanTheScreen"},
+                         40,
+                         10,
+                         "",
+                         30,
+                         1,
+                         rowsOf({(PROMPT + LETTERS).substr(0, 40), LETTERS.substr(21, 8)}, 10),
+                         {1, 8}},
+        ErasedAnswerCase{{"ScrolledForTheErasedRow"},
+                         80,
+                         5,
+                         "l1\\x0al2\\x0al3\\x0al4\\x0al5\\x0al6\\x0a",
+                         62,
+                         1,
+                         {"l3", "l4", "l5", "l6", PROMPT + LETTERS},
+                         {4, 79}},
+        ErasedAnswerCase{
+            {"BackToAFullRow"}, 80, 10, "", 63, 2, rowsOf({PROMPT + LETTERS}, 10), {0, 79}}),
+    CaseName());
+
 // The terminal sends no signals while the console keeps it in key mode: at a prompt Ctrl-C still
 // ends the program as SIGINT does, unless whoever started it ignores SIGINT.
 TEST(WordsTest, CtrlCAtAPromptEndsTheProgramAsSigintDoes) {

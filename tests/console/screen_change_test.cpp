@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iostream>
 #include <random>
 #include <sstream>
@@ -229,6 +230,107 @@ TEST(ScreenRecordTest, AnErasedByteTakesItsBlocksHashWithIt) {
     ASSERT_TRUE(dropLastScreenByte(retyped));
     recordScreenBytes(retyped, "b");
     EXPECT_EQ(retyped.blockHashes, recordOf(block.substr(0, SCREEN_BLOCK - 1) + "b").blockHashes);
+}
+
+// An erase from the cursor to the end of the window, sent with the cursor at the window's top-left
+// corner: tmux (scroll-on-clear, on by default) takes it for a clear and copies the whole window
+// into its scrollback first.
+bool erasesBelowFromTheCorner(const std::string& bytes) {
+    return bytes.find("\x1b[1;1H\x1b[J") != std::string::npos ||
+           bytes.find("\x1b[H\x1b[J") != std::string::npos;
+}
+
+// A document of 40 lines with the mark at the start of the window's first row: x, y, Left, Left,
+// each a change at the window's corner or next to it.
+TEST(ScreenChangeAtTheWindowsCorner, ErasesNothingBelowFromTheCorner) {
+    const TerminalWindow window{24, 80};
+    TextBuffer buffer;
+    // The header and the banner take 7 rows: the window's first row is the text's line 17.
+    int afterTheMark = 0;
+    for (int line = 1; line <= 40; ++line) {
+        std::string text = "wiersz " + std::to_string(line);
+        if (line < 40) {
+            text += static_cast<char>(LINE_BREAK);
+        }
+        for (const char byte : text) {
+            buffer.insert(static_cast<unsigned char>(byte));
+        }
+        afterTheMark += line >= 17 ? static_cast<int>(text.size()) : 0;
+    }
+    while (afterTheMark-- > 0) {
+        buffer.move('L');
+    }
+    TerminalEmulator terminal(window.rows, window.columns, Scrollback::Kept);
+    ScreenRecord shown = recordOf(editorScreen(buffer, "a.qzn"));
+    ScreenWriter writer;
+    std::string bytes;
+    appendWholeScreen(shown, writer, bytes);
+    terminal.feed(bytes);
+    ASSERT_EQ(terminal.row(0).substr(0, 12), "\u2551wiersz 17");
+    const std::vector<std::function<void()>> keys = {
+        [&] { buffer.insert('x'); }, [&] { buffer.insert('y'); }, [&] { buffer.move('L'); },
+        [&] { buffer.move('L'); }};
+    for (std::size_t key = 0; key < keys.size(); ++key) {
+        keys[key]();
+        const std::string screen = editorScreen(buffer, "a.qzn");
+        ScreenRecord next = recordOf(screen);
+        bytes.clear();
+        ASSERT_TRUE(appendScreenChange(shown, next, window, writer, bytes)) << "key " << key;
+        EXPECT_FALSE(erasesBelowFromTheCorner(bytes)) << "key " << key;
+        terminal.feed(bytes);
+        expectSameAsWhole(terminal, screen, window, "key " + std::to_string(key));
+        std::swap(shown, next);
+    }
+}
+
+// Lines of 100 bytes: every second row is full. A change at the start of the window's first row,
+// whose row above is a full one that has scrolled out of the window, is still a change.
+TEST(ScreenChangeAtTheWindowsCorner, AfterAFullRowAboveTheWindowIsStillAChange) {
+    const TerminalWindow window{25, 80};
+    std::string screen;
+    for (int line = 0; line < 30; ++line) {
+        screen += std::string(100, static_cast<char>('a' + line % 26)) + (line < 29 ? "\n" : "");
+    }
+    // 60 rows: the window shows rows 35 to 59, and row 35 is the second of line 17.
+    std::string changed = screen;
+    changed[17 * 101 + 80] = 'X';
+    TerminalEmulator terminal(window.rows, window.columns, Scrollback::Kept);
+    ScreenWriter writer;
+    std::string bytes;
+    appendWholeScreen(recordOf(screen), writer, bytes);
+    terminal.feed(bytes);
+    bytes.clear();
+    ASSERT_TRUE(appendScreenChange(recordOf(screen), recordOf(changed), window, writer, bytes));
+    EXPECT_LT(bytes.size(), 80u * 25u * 2u) << "about a window";
+    EXPECT_FALSE(erasesBelowFromTheCorner(bytes));
+    terminal.feed(bytes);
+    expectSameAsWhole(terminal, changed, window, "the changed screen");
+}
+
+// A screen longer than what is shown whole: typed at its end, each key a change, the terminal's
+// scrollback (kept without limit here, as 100,000 rows of history would keep it) must begin where
+// the whole screen's does, so that start must not move with every key.
+TEST(ScreenChangeOfLongScreens, TypedAtTheEndLeavesTheScrollbackAsTheWholeScreen) {
+    std::string screen;
+    while (screen.size() < (2u << 20)) {
+        screen += "wiersz " + std::to_string(screen.size()) + "\n";
+    }
+    const TerminalWindow window{25, 80};
+    TerminalEmulator terminal(window.rows, window.columns, Scrollback::Kept);
+    ScreenRecord shown = recordOf(screen);
+    ScreenWriter writer;
+    std::string bytes;
+    appendWholeScreen(shown, writer, bytes);
+    terminal.feed(bytes);
+    for (const char typed : std::string("abc\nd")) {
+        screen += typed;
+        ScreenRecord next = recordOf(screen);
+        bytes.clear();
+        ASSERT_TRUE(appendScreenChange(shown, next, window, writer, bytes));
+        terminal.feed(bytes);
+        expectSameAsWhole(terminal, screen, window, std::string("after ") + typed);
+        std::swap(shown, next);
+    }
 }
 
 }  // namespace

@@ -137,6 +137,7 @@ class TerminalUnderTest {
         // Fed up to the last mark only: the bytes after it may end in the middle of a sequence.
         if (mark != std::string::npos) {
             emulator.feed(received.substr(0, mark));
+            sent.append(received, 0, mark);
             sentBytes += mark;
             received.erase(0, mark + IN_ORDER_MARK.size());
         }
@@ -158,7 +159,8 @@ class TerminalUnderTest {
 
     bool opened = false;
     TerminalEmulator emulator;
-    // What the terminal was sent so far, in bytes.
+    // What the terminal was sent so far.
+    std::string sent;
     std::size_t sentBytes = 0;
 
   private:
@@ -293,6 +295,10 @@ TEST_P(TerminalScreenProperty, LeavesTheWindowAsTheWholeScreenAfterEveryKeyAndAl
     // The quiet time as the console's wait keeps it: the scrollback follows once it has passed.
     terminal.settle(1000);
     expectAsWhole(terminal.emulator, screen, true, "after the quiet time");
+    // tmux (its scroll-on-clear, on by default) takes an erase from the window's top-left corner
+    // to its end for a clear, and copies the whole window into its scrollback.
+    EXPECT_EQ(terminal.sent.find("\x1b[1;1H\x1b[J"), std::string::npos);
+    EXPECT_EQ(terminal.sent.find("\x1b[H\x1b[J"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(
