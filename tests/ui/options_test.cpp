@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/run_without_terminal.h"
+#include "tests/support/test_locale.h"
 #include "ui_test_support.h"
 
 namespace {
@@ -161,6 +162,28 @@ TEST_F(Options, ExportRefusesWhatIsNoDocument) {
     EXPECT_EQ(run({"--export", "t.txt"}), 1);
     EXPECT_EQ(errors, "nupo: t.txt: to nie jest dokument Nupo Text\n");
     EXPECT_EQ(output, "");
+}
+
+// The terminal's character set is the locale's: a Latin-2 text is read as Latin-2, and the text
+// is written out in it.
+TEST_F(Options, InALatin2LocaleTheTextIsLatin2BothWays) {
+    const TestLocale latin2("pl_PL", "ISO-8859-2");
+    if (!latin2.available()) {
+        GTEST_SKIP() << latin2.reason();
+    }
+    for (const std::string& entry : latin2.environment()) {
+        const std::size_t equals = entry.find('=');
+        setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
+    }
+    // z with dot above, o with acute and a line end, in ISO-8859-2.
+    writeFile("t.txt", "\xbf\xf3\n");
+    const int imported = run({"--import", "t.txt", "d.qzn"});
+    const int exported = run({"--export", "d.qzn"});
+    unsetenv("LOCPATH");
+    EXPECT_EQ(imported, 0);
+    EXPECT_EQ(readFile("d.qzn"), "4 3 \xbe\xa2\xff\xba");
+    EXPECT_EQ(exported, 0) << errors;
+    EXPECT_EQ(output, "\xbf\xf3\n");
 }
 
 }  // namespace
