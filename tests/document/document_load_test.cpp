@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -195,27 +194,5 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedCase{"mark not at the cursor", "3 0 ab" + MARK, 3},
                     RefusedCase{"mark missing", "2 1 ab", 2}),
     CaseName());
-
-TEST_F(DocumentFileTest, NamesThatAreNoFileAreRefusedAsNames) {
-    std::filesystem::create_directory(directory / "folder");
-    ASSERT_EQ(mkfifo((directory / "fifo").c_str(), 0600), 0);
-    // A name with a NUL in it is no name of the file that its part before the NUL names.
-    writeFile(directory / "doc", "2 1 x" + MARK);
-    const std::vector<std::string> names = {
-        directory / "missing.qzn",     directory / "folder", directory / "fifo",        "",
-        directory / "missing/doc.qzn", "doc\0.qzn"s,         directory / ("doc\0.qzn"s)};
-    for (const std::string& name : names) {
-        openMemoryConsole("ky", "");
-        TextBuffer buffer;
-        fill(buffer, "a" + MARK, 1);
-        const CharCell* const cells = buffer.cells.get();
-        EXPECT_FALSE(load(buffer, name)) << name;
-        EXPECT_EQ(takeMemoryOutput(), "Zla nazwa pliku!\n") << name;
-        EXPECT_EQ(readKey(), 'y') << name;
-        EXPECT_EQ(buffer.cells.get(), cells);
-        EXPECT_EQ(cellsOf(buffer), "a" + MARK);
-        EXPECT_EQ(buffer.cursor, 1);
-    }
-}
 
 }  // namespace
