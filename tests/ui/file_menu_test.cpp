@@ -111,6 +111,9 @@ TEST_P(FileMenuFailedSave, IsToldKeepsACopyAndTheMenuComesBack) {
         expected.replace(at, HERE.size(), directory.string());
     }
     if (failed.recoveryFiles.empty()) {
+#ifdef _WIN32
+        GTEST_SKIP() << "Windows does not remove the folder that a program works in";
+#endif
         std::filesystem::remove(directory);
     }
     TextBuffer buffer;

@@ -48,6 +48,11 @@ std::string stderrFor(std::string shownName, const std::filesystem::path& here) 
 
 TEST_P(InputEndDeathTest, EndsWithStatusOneAndKeepsTheDocument) {
     const EndCase& end = GetParam();
+#ifdef _WIN32
+    if (end.recoveryName.find_first_of("\x01\x07\x1b") != std::string::npos) {
+        GTEST_SKIP() << "Windows gives no file a name with control characters";
+    }
+#endif
     writeFile("doc", "2 1 x\xba");
     // The mark's byte typed after the mark.
     writeFile("marks", "3 1 x\xba\xba");
@@ -130,6 +135,9 @@ class InputEndNowhereDeathTest : public ScratchDirectoryTest {
 // Neither the document's directory, nor the current one, nor the home or the temporary one
 // takes a file: the user must not be told that the text was kept.
 TEST_F(InputEndNowhereDeathTest, SaysThatTheTextCouldNotBeSaved) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows does not remove the folder that a program works in";
+#endif
     EXPECT_EXIT(
         {
             std::filesystem::remove(directory);

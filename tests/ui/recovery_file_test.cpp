@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <system_error>
 #include <vector>
 
 #include "tests/support/fallback_directories.h"
@@ -56,7 +57,11 @@ TEST_P(RecoveryFile, GoesNextToTheDocumentOrHereAndNeverOverAFile) {
         if (path.back() == '/') {
             std::filesystem::create_directory(path);
         } else if (path.back() == '@') {
-            std::filesystem::create_symlink("nowhere", path.substr(0, path.size() - 1));
+            std::error_code error;
+            std::filesystem::create_symlink("nowhere", path.substr(0, path.size() - 1), error);
+            if (error) {
+                GTEST_SKIP() << "no symbolic link can be made here: " << error.message();
+            }
         } else {
             writeFile(path, OLD);
         }

@@ -25,7 +25,9 @@ inline std::string runScripted(const std::string& keys, const std::string& words
 // The screens, as the console records them.
 namespace screen {
 
-const std::string RULE(80, '-');
+// Inline, so that every test's file shares one of each: the inline screens above use them, and
+// a test's own constants made from those screens are then never made before them.
+inline const std::string RULE(80, '-');
 
 inline std::string header() {
     return "\f                              Nupo Information\n" + RULE + RULE +
@@ -57,12 +59,12 @@ inline std::string mainMenu() {
            "    0. Wyjsc\n";
 }
 
-const std::string QUESTION = "Czy chcesz zapisac? (T/N): ";
-const std::string RETRY = "Zly wybor! Wybierz jeszcze raz!\n";
-const std::string SAVE_FAILED = "Nie udalo sie zapisac pliku!\n";
-const std::string WRONG_ANSWER = "Zla odpowiedz!\n";
-const std::string PROMPT = "Podaj nazwe pliku: ";
-const std::string BAD_NAME = "Zla nazwa pliku!\n";
-const std::string BAD_FORMAT = "Zly format pliku!\n";
+inline const std::string QUESTION = "Czy chcesz zapisac? (T/N): ";
+inline const std::string RETRY = "Zly wybor! Wybierz jeszcze raz!\n";
+inline const std::string SAVE_FAILED = "Nie udalo sie zapisac pliku!\n";
+inline const std::string WRONG_ANSWER = "Zla odpowiedz!\n";
+inline const std::string PROMPT = "Podaj nazwe pliku: ";
+inline const std::string BAD_NAME = "Zla nazwa pliku!\n";
+inline const std::string BAD_FORMAT = "Zly format pliku!\n";
 
 }  // namespace screen

@@ -1,0 +1,25 @@
+#!/bin/sh
+# Runs a Windows program under Wine in the prefix given first, which is made on first use; many
+# runs may start at once (ctest -j), so the first one makes it while the others wait.
+# Usage: run-under-wine.sh PREFIX PROGRAM.exe [ARGUMENT...]
+set -eu
+prefix=$1
+shift
+export WINEPREFIX="$prefix"
+export WINEDEBUG=-all
+# No dialog that offers to install Mono or Gecko: nothing here needs them.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+# Debian keeps the 64-bit loader in /usr/lib/wine; its /usr/bin/wine asks for the 32-bit one too.
+wine=/usr/lib/wine/wine64
+[ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
+if [ ! -f "$prefix/system.reg" ]; then
+    mkdir -p "$(dirname "$prefix")"
+    (
+        flock 9
+        if [ ! -f "$prefix/system.reg" ]; then
+            "$wine" wineboot --init >/dev/null 2>&1 </dev/null
+            wineserver --wait
+        fi
+    ) 9>"$prefix.lock"
+fi
+exec "$wine" "$@"

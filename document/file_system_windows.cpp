@@ -1,0 +1,371 @@
+// The Windows files and pages of the document.
+//
+// Names arrive as the file system's UTF-8 and meet Windows as UTF-16; a name that Windows cannot
+// give a file (a device such as CON or NUL, a trailing dot, a character such as ? or :) is
+// refused before anything is opened, as a name that cannot be opened. Files are always binary:
+// every byte reaches the disk as it is.
+//
+// Saving keeps the old text until the new one is on the disk. As a rule the new content goes to
+// a temporary file beside the document, is flushed to the disk, and then takes the document's
+// place in one step: ReplaceFileW over an existing file, which keeps its attributes, security and
+// creation time; MoveFileExW for a new one. A read-only file is not saved over, nor one that
+// another program holds open without sharing it. A file with more names than one (hard links)
+// keeps them all: it is written in place once a copy of its old text is on the disk beside it,
+// and the copy puts the old text back after a failure.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <memory>
+#include <new>
+#include <random>
+#include <string>
+#include <utility>
+
+#include "console/windows_names.h"
+#include "document/file_system.h"
+
+namespace {
+
+static_assert(sizeof(wchar_t) == sizeof(char16_t));
+
+// Large enough that the system calls cost nothing beside the bytes, small enough to stay in cache.
+constexpr std::size_t COPY_BLOCK = 256 * 1024;
+// Random names are hardly ever taken; this many tries only ends a hopeless search.
+constexpr int NAME_ATTEMPTS = 100;
+constexpr const wchar_t* HIDDEN_PREFIX = L".nupo-save-";
+
+// An open handle that is closed on every path out.
+class Handle {
+  public:
+    explicit Handle(HANDLE opened) : handle(opened) {}
+    ~Handle() { close(); }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+
+    HANDLE get() const { return handle; }
+    bool isOpen() const { return handle != INVALID_HANDLE_VALUE; }
+    HANDLE release() {
+        const HANDLE kept = handle;
+        handle = INVALID_HANDLE_VALUE;
+        return kept;
+    }
+    bool close() {
+        if (!isOpen()) {
+            return false;
+        }
+        return CloseHandle(release()) != 0;
+    }
+    void reset(HANDLE opened) {
+        close();
+        handle = opened;
+    }
+
+  private:
+    HANDLE handle;
+};
+
+// The UTF-16 name Windows is given, or false for a name that it cannot take.
+bool windowsName(const std::string& name, std::wstring& wide) {
+    std::u16string units;
+    if (!windowsCanUseName(name) || !utf16NameOf(name, units)) {
+        return false;
+    }
+    wide.assign(units.begin(), units.end());
+    return true;
+}
+
+// The name from the root of its drive: ReplaceFileW is not given relative names everywhere
+// (Wine's refuses them), and the temporary file's folder is then plain to see.
+bool makeFull(std::wstring& name) {
+    const DWORD needed = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+    if (needed == 0) {
+        return false;
+    }
+    std::wstring full(needed, L'\0');
+    const DWORD length = GetFullPathNameW(name.c_str(), needed, full.data(), nullptr);
+    if (length == 0 || length >= needed) {
+        return false;
+    }
+    full.resize(length);
+    name = std::move(full);
+    return true;
+}
+
+const wchar_t* wide(const std::wstring& name) {
+    return name.c_str();
+}
+
+// The folder that holds `name`, as a name that a file name can be appended to.
+std::wstring directoryOf(const std::wstring& name) {
+    const bool drive = name.size() >= 2 && name[1] == L':';
+    const std::size_t separator = name.find_last_of(L"/\\");
+    if (separator == std::wstring::npos) {
+        // "C:name" is a name in the current folder of drive C.
+        return drive ? name.substr(0, 2) : std::wstring(L".\\");
+    }
+    return name.substr(0, separator + 1);
+}
+
+std::wstring randomLetters() {
+    static std::mt19937 generator(std::random_device{}() ^ GetCurrentProcessId() ^ GetTickCount());
+    constexpr const wchar_t* LETTERS =
+        L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::uniform_int_distribution<int> pick(0, 61);
+    std::wstring letters;
+    for (int letter = 0; letter < 6; ++letter) {
+        letters += LETTERS[pick(generator)];
+    }
+    return letters;
+}
+
+bool writeAllTo(HANDLE file, const unsigned char* bytes, std::size_t count) {
+    while (count > 0) {
+        const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(count, 1u << 30));
+        DWORD written = 0;
+        if (!WriteFile(file, bytes, piece, &written, nullptr) || written == 0) {
+            return false;
+        }
+        bytes += written;
+        count -= written;
+    }
+    return true;
+}
+
+// Ends the file where the last write ended and puts it on the disk.
+bool endAndFlush(HANDLE file) {
+    return SetEndOfFile(file) && FlushFileBuffers(file);
+}
+
+bool rewind(HANDLE file) {
+    LARGE_INTEGER start{};
+    return SetFilePointerEx(file, start, nullptr, FILE_BEGIN) != 0;
+}
+
+// Puts the whole content of `from` in place of the content of `to`, on the disk.
+bool copyContent(HANDLE from, HANDLE to) {
+    const std::unique_ptr<unsigned char[]> block(new (std::nothrow) unsigned char[COPY_BLOCK]);
+    if (!block || !rewind(from) || !rewind(to)) {
+        return false;
+    }
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(from, block.get(), static_cast<DWORD>(COPY_BLOCK), &got, nullptr)) {
+            return false;
+        }
+        if (got == 0) {
+            return endAndFlush(to);
+        }
+        if (!writeAllTo(to, block.get(), got)) {
+            return false;
+        }
+    }
+}
+
+// A file beside the document that nothing else has the name of, open for reading and writing.
+// Its name stays until it is removed or given to the document.
+class TemporaryFile {
+  public:
+    explicit TemporaryFile(const std::wstring& directory) : file(INVALID_HANDLE_VALUE) {
+        for (int attempt = 0; attempt < NAME_ATTEMPTS; ++attempt) {
+            const std::wstring candidate = directory + HIDDEN_PREFIX + randomLetters();
+            const HANDLE made = CreateFileW(wide(candidate), GENERIC_READ | GENERIC_WRITE, 0,
+                                            nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (made != INVALID_HANDLE_VALUE) {
+                file.reset(made);
+                name = candidate;
+                return;
+            }
+            failure = GetLastError();
+            if (failure != ERROR_FILE_EXISTS && failure != ERROR_ALREADY_EXISTS) {
+                return;
+            }
+        }
+    }
+    ~TemporaryFile() {
+        file.close();
+        if (!name.empty()) {
+            DeleteFileW(wide(name));
+        }
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    bool created() const { return file.isOpen(); }
+    DWORD creationError() const { return failure; }
+    HANDLE handle() const { return file.get(); }
+    bool close() { return file.close(); }
+    const std::wstring& path() const { return name; }
+    // The name now belongs to the document, or holds what must not be lost: it is not removed.
+    void keep() { name.clear(); }
+
+  private:
+    Handle file;
+    std::wstring name;
+    DWORD failure = 0;
+};
+
+bool writeTemporary(TemporaryFile& temporary, const ContentWriter& writeContent) {
+    return writeContent(OutputFile{reinterpret_cast<std::intptr_t>(temporary.handle())}) &&
+           FlushFileBuffers(temporary.handle()) && temporary.close();
+}
+
+// The document over the file's old content. The file is never empty in between: it is cut to
+// the new length only after the new content is written.
+bool writeInPlace(Handle& file, const ContentWriter& writeContent) {
+    return rewind(file.get()) &&
+           writeContent(OutputFile{reinterpret_cast<std::intptr_t>(file.get())}) &&
+           endAndFlush(file.get()) && file.close();
+}
+
+// A document where no file of the name exists: made complete, then given the name, in place of
+// a file that appeared meanwhile only with Existing::replace.
+bool saveNewFile(const std::wstring& target, Existing existing, const ContentWriter& writeContent) {
+    TemporaryFile temporary(directoryOf(target));
+    if (!temporary.created() || !writeTemporary(temporary, writeContent)) {
+        return false;
+    }
+    const DWORD flags =
+        MOVEFILE_WRITE_THROUGH | (existing == Existing::replace ? MOVEFILE_REPLACE_EXISTING : 0);
+    if (!MoveFileExW(wide(temporary.path()), wide(target), flags)) {
+        return false;
+    }
+    temporary.keep();
+    return true;
+}
+
+// The old text goes to the copy, on the disk, before the file is touched. After a failure the old
+// text is put back and the copy goes; when even that fails, the copy stays.
+bool saveInPlaceKeepingACopy(Handle& file, const std::wstring& directory,
+                             const ContentWriter& writeContent) {
+    TemporaryFile copy(directory);
+    if (!copy.created() || !copyContent(file.get(), copy.handle())) {
+        return false;
+    }
+    if (writeInPlace(file, writeContent)) {
+        return true;
+    }
+    if (!file.isOpen() || !copyContent(copy.handle(), file.get())) {
+        copy.keep();
+    }
+    return false;
+}
+
+// The new file gets the old one's attributes before it takes its place: ReplaceFileW merges them
+// on Windows, but not every implementation of it does (Wine's does not).
+bool takeAttributes(const TemporaryFile& temporary, DWORD attributes) {
+    constexpr DWORD SETTABLE = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
+                               FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_SYSTEM;
+    const DWORD kept = attributes & SETTABLE;
+    return SetFileAttributesW(wide(temporary.path()), kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL);
+}
+
+// The temporary file takes the document's place. When ReplaceFileW has already taken the
+// document's name away but could not give it to the new file, the new file is moved there.
+bool replaceWith(TemporaryFile& temporary, const std::wstring& target) {
+    if (ReplaceFileW(wide(target), wide(temporary.path()), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                     nullptr, nullptr)) {
+        temporary.keep();
+        return true;
+    }
+    if (GetLastError() == ERROR_UNABLE_TO_MOVE_REPLACEMENT) {
+        if (MoveFileExW(wide(temporary.path()), wide(target), MOVEFILE_WRITE_THROUGH)) {
+            temporary.keep();
+            return true;
+        }
+        temporary.keep();  // the new text has no other name now
+    }
+    return false;
+}
+
+// Opening the file for writing is what tells whether the user may write it, and whether another
+// program holds it without sharing: replacing it would get past both.
+bool saveOverFile(const std::wstring& target, DWORD attributes, const ContentWriter& writeContent) {
+    Handle file(CreateFileW(wide(target), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!file.isOpen() || GetFileType(file.get()) != FILE_TYPE_DISK ||
+        !GetFileInformationByHandle(file.get(), &information)) {
+        return false;
+    }
+    const std::wstring directory = directoryOf(target);
+    if (information.nNumberOfLinks > 1) {
+        return saveInPlaceKeepingACopy(file, directory, writeContent);
+    }
+    TemporaryFile temporary(directory);
+    if (!temporary.created()) {
+        return temporary.creationError() == ERROR_ACCESS_DENIED && writeInPlace(file, writeContent);
+    }
+    if (!writeTemporary(temporary, writeContent) || !takeAttributes(temporary, attributes)) {
+        return false;
+    }
+    file.close();
+    return replaceWith(temporary, target);
+}
+
+}  // namespace
+
+InputFile::InputFile(const std::string& name) {
+    std::wstring path;
+    if (!windowsName(name, path)) {
+        return;
+    }
+    Handle file(CreateFileW(
+        wide(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    LARGE_INTEGER size{};
+    if (!file.isOpen() || GetFileType(file.get()) != FILE_TYPE_DISK ||
+        !GetFileSizeEx(file.get(), &size)) {
+        return;
+    }
+    length = size.QuadPart;
+    handle = reinterpret_cast<std::intptr_t>(file.release());
+}
+
+InputFile::~InputFile() {
+    if (isOpen()) {
+        CloseHandle(reinterpret_cast<HANDLE>(handle));
+    }
+}
+
+std::int64_t InputFile::read(unsigned char* destination, std::size_t count) {
+    DWORD got = 0;
+    const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(count, 1u << 30));
+    if (!ReadFile(reinterpret_cast<HANDLE>(handle), destination, wanted, &got, nullptr)) {
+        return -1;
+    }
+    return got;
+}
+
+bool writeToFile(OutputFile file, const unsigned char* bytes, std::size_t count) {
+    return writeAllTo(reinterpret_cast<HANDLE>(file.handle), bytes, count);
+}
+
+bool writeFileSafely(const std::string& name, Existing existing,
+                     const ContentWriter& writeContent) {
+    std::wstring target;
+    if (!windowsName(name, target) || !makeFull(target)) {
+        return false;
+    }
+    const DWORD attributes = GetFileAttributesW(wide(target));
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return GetLastError() == ERROR_FILE_NOT_FOUND &&
+               saveNewFile(target, existing, writeContent);
+    }
+    // Only a plain file that may be written is saved over; a read-only one is the user's word
+    // that it must not change, which replacing it would get past.
+    constexpr DWORD NOT_SAVED_OVER =
+        FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DEVICE;
+    if ((attributes & NOT_SAVED_OVER) != 0 || existing == Existing::keep) {
+        return false;
+    }
+    return saveOverFile(target, attributes, writeContent);
+}
+
+void* mapPages(std::size_t bytes) {
+    return VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+}
+
+void unmapPages(void* pages, std::size_t) {
+    VirtualFree(pages, 0, MEM_RELEASE);
+}

@@ -1,0 +1,198 @@
+// Saving and loading on Windows: what the file system of Windows adds to the rules of a save (the
+// read-only attribute, a file that another program holds without sharing it, hard links, the
+// attributes that a replaced file keeps) and the names that Windows cannot give a file.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/memory_console.h"
+#include "document/document_file.h"
+#include "document/text_buffer.h"
+#include "tests/document/document_test_support.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+const std::string MARK(1, static_cast<char>(CURSOR_MARK));
+const std::string OLD_FILE = "8 7 old text" + MARK;
+const std::string NEW_FILE =
+    "9 8 new\xC7text" + MARK;  // what save writes for the buffer of every test here
+
+std::wstring wide(const std::string& name) {
+    return std::filesystem::path(name).wstring();
+}
+
+DWORD attributesOf(const std::string& name) {
+    return GetFileAttributesW(wide(name).c_str());
+}
+
+DWORD linksOf(const std::string& name) {
+    HANDLE file = CreateFileW(wide(name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    BY_HANDLE_FILE_INFORMATION information{};
+    const bool known =
+        file != INVALID_HANDLE_VALUE && GetFileInformationByHandle(file, &information);
+    CloseHandle(file);
+    return known ? information.nNumberOfLinks : 0;
+}
+
+class WindowsSaveTest : public testing::Test {
+  protected:
+    WindowsSaveTest() { fill(buffer, "new text" + MARK, 8); }
+
+    ScratchDirectory directory;
+    TextBuffer buffer;
+    const std::string name = directory / "doc.qzn";
+};
+
+TEST_F(WindowsSaveTest, ANewFileAndAnOldOneGetExactlyTheDocumentsBytes) {
+    ASSERT_TRUE(save(buffer, name));
+    EXPECT_EQ(readFile(name), NEW_FILE);
+    writeFile(name, OLD_FILE + std::string(100, 'x'));
+    ASSERT_TRUE(save(buffer, name));
+    EXPECT_EQ(readFile(name), NEW_FILE);
+    EXPECT_EQ(namesIn(directory.path()), std::set<std::string>{"doc.qzn"});
+}
+
+// Text mode would write a byte 10 as 13 10 and stop reading at a byte 26.
+TEST_F(WindowsSaveTest, LineFeedsAndByte26PassInBinary) {
+    const std::string cells =
+        "a\n\x1A"
+        "b\r\n" +
+        MARK + "\x1A";
+    fill(buffer, cells, 6);
+    ASSERT_TRUE(save(buffer, name));
+    EXPECT_EQ(readFile(name),
+              "8 6 a\n\x1A"
+              "b\xFF\n" +
+                  MARK + "\x1A");
+    TextBuffer loaded;
+    openMemoryConsole("", "");
+    ASSERT_TRUE(load(loaded, name));
+    closeMemoryConsole();
+    EXPECT_EQ(cellsOf(loaded), cells);
+}
+
+TEST_F(WindowsSaveTest, AReadOnlyFileIsNotSavedOver) {
+    writeFile(name, OLD_FILE);
+    ASSERT_TRUE(SetFileAttributesW(wide(name).c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_FALSE(save(buffer, name));
+    EXPECT_EQ(readFile(name), OLD_FILE);
+    EXPECT_NE(attributesOf(name) & FILE_ATTRIBUTE_READONLY, 0u);
+    EXPECT_EQ(namesIn(directory.path()), std::set<std::string>{"doc.qzn"});
+}
+
+// Whichever way the other program opened it, only a save that its sharing allows may go on.
+TEST_F(WindowsSaveTest, AFileThatAnotherProgramHoldsWithoutSharingIsNotSavedOver) {
+    writeFile(name, OLD_FILE);
+    for (const DWORD sharing : {DWORD{0}, DWORD{FILE_SHARE_READ}}) {
+        HANDLE held = CreateFileW(wide(name).c_str(), GENERIC_READ | GENERIC_WRITE, sharing,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        EXPECT_FALSE(save(buffer, name)) << "sharing " << sharing;
+        CloseHandle(held);
+        EXPECT_EQ(readFile(name), OLD_FILE) << "sharing " << sharing;
+        EXPECT_EQ(namesIn(directory.path()), std::set<std::string>{"doc.qzn"});
+    }
+}
+
+TEST_F(WindowsSaveTest, AFileWithTwoNamesIsWrittenInPlaceAndKeepsThemBoth) {
+    writeFile(name, OLD_FILE + std::string(100, 'x'));
+    const std::string second = directory / "second.qzn";
+    ASSERT_TRUE(CreateHardLinkW(wide(second).c_str(), wide(name).c_str(), nullptr));
+    ASSERT_TRUE(save(buffer, name));
+    EXPECT_EQ(readFile(name), NEW_FILE);
+    EXPECT_EQ(readFile(second), NEW_FILE);
+    EXPECT_EQ(linksOf(name), 2u);
+    EXPECT_EQ((namesIn(directory.path())), (std::set<std::string>{"doc.qzn", "second.qzn"}));
+}
+
+TEST_F(WindowsSaveTest, AReplacedFileKeepsItsAttributes) {
+    writeFile(name, OLD_FILE);
+    const DWORD attributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE;
+    ASSERT_TRUE(SetFileAttributesW(wide(name).c_str(), attributes));
+    ASSERT_TRUE(save(buffer, name));
+    EXPECT_EQ(readFile(name), NEW_FILE);
+    EXPECT_EQ(attributesOf(name) & (attributes | FILE_ATTRIBUTE_READONLY), attributes);
+}
+
+TEST_F(WindowsSaveTest, SaveAsNewFileNeverReplacesAFile) {
+    writeFile(name, OLD_FILE);
+    EXPECT_FALSE(saveAsNewFile(buffer, name));
+    EXPECT_EQ(readFile(name), OLD_FILE);
+    const std::string fresh = directory / "fresh.qzn";
+    ASSERT_TRUE(saveAsNewFile(buffer, fresh));
+    EXPECT_EQ(readFile(fresh), NEW_FILE);
+    EXPECT_EQ((namesIn(directory.path())), (std::set<std::string>{"doc.qzn", "fresh.qzn"}));
+}
+
+// Names that Windows would take for a device, or cannot give a file, and names that are no file.
+std::vector<std::string> namesThatAreNoFile(const ScratchDirectory& directory) {
+    std::filesystem::create_directory(directory / "folder");
+    return {directory / "missing\\doc.qzn",
+            directory / "folder",
+            directory / "CON",
+            directory / "con.qzn",
+            directory / "NUL",
+            directory / "nul .qzn",
+            directory / "COM1.qzn",
+            directory / "lpt9",
+            directory / "AUX.txt",
+            directory / "PRN",
+            directory / "CONOUT$",
+            directory / "doc.qzn.",
+            directory / "doc.qzn ",
+            directory / "a?b.qzn",
+            directory / "a*b.qzn",
+            directory / "a<b.qzn",
+            directory / "a|b.qzn",
+            directory / "a\"b.qzn",
+            directory / "ab:c.qzn",
+            directory / "a\tb.qzn",
+            "",
+            "doc\0.qzn"s};
+}
+
+void expectRefusedByLoad(const std::string& name) {
+    openMemoryConsole("ky", "");
+    TextBuffer loaded;
+    fill(loaded, "a" + MARK, 1);
+    EXPECT_FALSE(load(loaded, name)) << name;
+    EXPECT_EQ(takeMemoryOutput(), "Zla nazwa pliku!\n") << name;
+    EXPECT_EQ(readKey(), 'y') << name;
+    EXPECT_EQ(cellsOf(loaded), "a" + MARK);
+    closeMemoryConsole();
+}
+
+TEST_F(WindowsSaveTest, NamesThatWindowsCannotGiveAFileAreNeitherSavedNorLoaded) {
+    for (const std::string& refused : namesThatAreNoFile(directory)) {
+        EXPECT_FALSE(save(buffer, refused)) << refused;
+        EXPECT_FALSE(saveAsNewFile(buffer, refused)) << refused;
+        expectRefusedByLoad(refused);
+    }
+    expectRefusedByLoad(directory / "missing.qzn");
+    EXPECT_EQ(namesIn(directory.path()), std::set<std::string>{"folder"});
+    EXPECT_TRUE(std::filesystem::is_empty(directory / "folder"));
+}
+
+TEST_F(WindowsSaveTest, ANameWithPolishLettersIsAFileOfThatName) {
+    // The file system's UTF-8, as the names reach the document library (a path made of a
+    // std::string would take it for the ANSI code page's).
+    const std::string polish =
+        directory.path().string() + "\\za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87.qzn";
+    ASSERT_TRUE(save(buffer, polish));
+    EXPECT_TRUE(std::filesystem::exists(directory.path() / L"za\u017C\u00F3\u0142\u0107.qzn"));
+    TextBuffer loaded;
+    openMemoryConsole("", "");
+    ASSERT_TRUE(load(loaded, polish));
+    closeMemoryConsole();
+    EXPECT_EQ(cellsOf(loaded), "new text" + MARK);
+}
+
+}  // namespace
