@@ -14,6 +14,9 @@
 // and the copy puts the old text back after a failure.
 #include <windows.h>
 
+// After windows.h, which it needs.
+#include <sddl.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <memory>
@@ -166,11 +169,12 @@ bool copyContent(HANDLE from, HANDLE to) {
 // Its name stays until it is removed or given to the document.
 class TemporaryFile {
   public:
-    explicit TemporaryFile(const std::wstring& directory) : file(INVALID_HANDLE_VALUE) {
+    explicit TemporaryFile(const std::wstring& directory, SECURITY_ATTRIBUTES* security = nullptr)
+        : file(INVALID_HANDLE_VALUE) {
         for (int attempt = 0; attempt < NAME_ATTEMPTS; ++attempt) {
             const std::wstring candidate = directory + HIDDEN_PREFIX + randomLetters();
             const HANDLE made = CreateFileW(wide(candidate), GENERIC_READ | GENERIC_WRITE, 0,
-                                            nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                            security, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
             if (made != INVALID_HANDLE_VALUE) {
                 file.reset(made);
                 name = candidate;
@@ -220,8 +224,9 @@ bool writeInPlace(Handle& file, const ContentWriter& writeContent) {
 
 // A document where no file of the name exists: made complete, then given the name, in place of
 // a file that appeared meanwhile only with Existing::replace.
-bool saveNewFile(const std::wstring& target, Existing existing, const ContentWriter& writeContent) {
-    TemporaryFile temporary(directoryOf(target));
+bool saveNewFile(const std::wstring& target, Existing existing, const ContentWriter& writeContent,
+                 SECURITY_ATTRIBUTES* security = nullptr) {
+    TemporaryFile temporary(directoryOf(target), security);
     if (!temporary.created() || !writeTemporary(temporary, writeContent)) {
         return false;
     }
@@ -360,6 +365,63 @@ bool writeFileSafely(const std::string& name, Existing existing,
         return false;
     }
     return saveOverFile(target, attributes, writeContent);
+}
+
+bool writeNewFileSafely(const std::string& name, const NewFileAccess& access,
+                        const ContentWriter& writeContent) {
+    if (!access.ownerOnly) {
+        // A new file gets what its folder gives new files, as the file beside it did.
+        return writeFileSafely(name, Existing::keep, writeContent);
+    }
+    std::wstring target;
+    if (!windowsName(name, target) || !makeFull(target) ||
+        GetFileAttributesW(wide(target)) != INVALID_FILE_ATTRIBUTES ||
+        GetLastError() != ERROR_FILE_NOT_FOUND) {
+        return false;
+    }
+    // Full access for the file's owner and the system alone, none inherited from the folder.
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(
+            L"D:P(A;;FA;;;OW)(A;;FA;;;SY)", SDDL_REVISION_1, &descriptor, nullptr)) {
+        return false;
+    }
+    SECURITY_ATTRIBUTES security{sizeof(SECURITY_ATTRIBUTES), descriptor, FALSE};
+    const bool saved = saveNewFile(target, Existing::keep, writeContent, &security);
+    LocalFree(descriptor);
+    return saved;
+}
+
+namespace {
+
+// A variable of the environment in the file system's UTF-8; empty where it is not set.
+std::string environmentVariable(const wchar_t* name) {
+    const DWORD needed = GetEnvironmentVariableW(name, nullptr, 0);
+    if (needed == 0) {
+        return "";
+    }
+    std::wstring value(needed, L'\0');
+    const DWORD length = GetEnvironmentVariableW(name, value.data(), needed);
+    value.resize(length < needed ? length : 0);
+    return utf8NameOf(std::u16string(value.begin(), value.end()));
+}
+
+}  // namespace
+
+std::string homeDirectory() {
+    return environmentVariable(L"USERPROFILE");
+}
+
+std::string temporaryDirectory() {
+    wchar_t path[MAX_PATH + 1] = {};
+    DWORD length = GetTempPathW(MAX_PATH + 1, path);
+    if (length == 0 || length > MAX_PATH) {
+        return "";
+    }
+    // Without the backslash that ends it, as a folder's name is given elsewhere.
+    if (length > 3 && path[length - 1] == L'\\') {
+        --length;
+    }
+    return utf8NameOf(std::u16string(path, path + length));
 }
 
 void* mapPages(std::size_t bytes) {

@@ -7,16 +7,38 @@
 #include <optional>
 #include <string>
 
+// The variables that the platform takes the two directories from.
+#ifdef _WIN32
+constexpr const char* HOME_VARIABLE = "USERPROFILE";
+constexpr const char* TEMPORARY_VARIABLE = nullptr;
+inline void setenv(const char* name, const char* value, int) {
+    _putenv_s(name, value);
+}
+inline void unsetenv(const char* name) {
+    _putenv_s(name, "");
+}
+#else
+constexpr const char* HOME_VARIABLE = "HOME";
+constexpr const char* TEMPORARY_VARIABLE = "TMPDIR";
+#endif
+
 class FallbackDirectories {
   public:
     FallbackDirectories(const std::string& home, const std::string& temporary)
-        : oldHome(value("HOME")), oldTemporary(value("TMPDIR")) {
-        setenv("HOME", home.c_str(), 1);
-        setenv("TMPDIR", temporary.c_str(), 1);
+        : oldHome(value(HOME_VARIABLE)),
+          oldTemporary(TEMPORARY_VARIABLE != nullptr ? value(TEMPORARY_VARIABLE) : std::nullopt) {
+        setenv(HOME_VARIABLE, home.c_str(), 1);
+        // GoogleTest's death tests on Windows keep their output in the temporary directory, which
+        // must stay: the tests where a recovery file would reach it do not run there.
+        if (TEMPORARY_VARIABLE != nullptr) {
+            setenv(TEMPORARY_VARIABLE, temporary.c_str(), 1);
+        }
     }
     ~FallbackDirectories() {
-        restore("HOME", oldHome);
-        restore("TMPDIR", oldTemporary);
+        restore(HOME_VARIABLE, oldHome);
+        if (TEMPORARY_VARIABLE != nullptr) {
+            restore(TEMPORARY_VARIABLE, oldTemporary);
+        }
     }
     FallbackDirectories(const FallbackDirectories&) = delete;
     FallbackDirectories& operator=(const FallbackDirectories&) = delete;

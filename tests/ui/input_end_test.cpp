@@ -38,7 +38,7 @@ std::string stderrFor(std::string shownName, const std::filesystem::path& here) 
     }
     std::string pattern = "^Tekst zapisano w pliku ";
     for (char byte : shownName) {
-        if (byte == '.' || byte == '[' || byte == ']') {
+        if (byte == '.' || byte == '[' || byte == ']' || byte == '\\') {
             pattern += '\\';
         }
         pattern += byte;
