@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "console/code_page.h"
+#include "console/console.h"
 #include "console/text_characters.h"
 #include "document/cell_array.h"
 #include "document/document_file.h"
@@ -159,6 +160,11 @@ int importText(const std::string& textName, const std::string& documentName) {
     std::error_code error;
     if (std::filesystem::exists(std::filesystem::symlink_status(documentName, error))) {
         return fail(documentName, "plik juz istnieje i nie zostanie zastapiony");
+    }
+    // The editor opens only names that code page 852 can spell.
+    std::string nameInCodePage;
+    if (!nameFromFileSystem(documentName, nameInCodePage)) {
+        return fail(documentName, "nazwa ma znak spoza strony kodowej 852");
     }
     std::string bytes;
     if (!readWhole(textName, bytes)) {

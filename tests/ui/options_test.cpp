@@ -143,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "852\n"}),
     CaseName());
 
-TEST_F(Options, ImportNeverReplacesAFileAndReadsStandardInput) {
+TEST_F(Options, ImportNeverReplacesAFileNorMakesOneThatTheEditorCannotOpen) {
     writeFile("d.qzn", "stary");
     EXPECT_EQ(run({"--import", "-", "d.qzn"}, "nowy"), 1);
     EXPECT_EQ(errors, "nupo: d.qzn: plik juz istnieje i nie zostanie zastapiony\n");
@@ -153,6 +153,10 @@ TEST_F(Options, ImportNeverReplacesAFileAndReadsStandardInput) {
     EXPECT_EQ(run({"--import", "brak.txt", "f.qzn"}), 1);
     EXPECT_EQ(errors, "nupo: brak.txt: nie mozna przeczytac pliku\n");
     EXPECT_FALSE(std::filesystem::exists("f.qzn"));
+    // A name that the editor could not open.
+    EXPECT_EQ(run({"--import", "-", "\u20ac.qzn"}, "nowy"), 1);
+    EXPECT_EQ(errors, "nupo: \u20ac.qzn: nazwa ma znak spoza strony kodowej 852\n");
+    EXPECT_FALSE(std::filesystem::exists("\u20ac.qzn"));
 }
 
 TEST_F(Options, ExportRefusesWhatIsNoDocument) {
