@@ -71,10 +71,10 @@ TEST_F(EndToEnd, AUserWhoMayNotWriteHereFindsTheTextAtHome) {
     if (geteuid() != 0 || !user) {
         GTEST_SKIP() << "needs root, to start the program as another user";
     }
-    std::filesystem::permissions(directory, static_cast<std::filesystem::perms>(0755));
     const std::string home = (directory / "home").string();
     std::filesystem::create_directory(home);
     ASSERT_EQ(chown(home.c_str(), user->uid, user->gid), 0);
+    std::filesystem::permissions(directory, static_cast<std::filesystem::perms>(0555));
     SessionOptions options;
     options.workingDirectory = directory.string();
     options.environment = {"HOME=" + home};

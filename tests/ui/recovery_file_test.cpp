@@ -187,13 +187,13 @@ TEST_P(RecoveryFileFallback, GoesHomeOrToTheTemporaryDirectory) {
     if (!user) {
         GTEST_SKIP() << "no user without root's rights";
     }
-    std::filesystem::permissions(directory, static_cast<std::filesystem::perms>(0755));
     std::filesystem::permissions("tmp", static_cast<std::filesystem::perms>(01777));
     if (fallback.homeTakesFiles) {
         ASSERT_EQ(chown("home", user->uid, user->gid), 0);
     } else {
         std::filesystem::remove("home");
     }
+    std::filesystem::permissions(directory, static_cast<std::filesystem::perms>(0555));
     const std::string expected = directory.string() + "/" + fallback.place + "/a.qzn.save";
     const std::optional<bool> wentThere = runUnprivileged([&] {
         TextBuffer document;
