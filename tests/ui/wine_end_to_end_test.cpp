@@ -8,8 +8,12 @@
 // Escape on only once no more of a sequence follows.
 #include <gtest/gtest.h>
 
+#include <termios.h>
+
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "end_to_end_fixture.h"
@@ -52,6 +56,20 @@ class UnderWine : public EndToEnd {
         return session;
     }
 
+    // The main menu, once Wine's console has the terminal in its own modes: until then the
+    // terminal's line editing would take keys typed ahead (a Backspace, a Ctrl-D) itself.
+    static void waitForMainMenu(TerminalSession& session) {
+        ASSERT_TRUE(session.waitForText("Witaj w Nupo Text 0.2!", WINE_START_TIMEOUT_MS))
+            << session.screenText();
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(WINE_TIMEOUT_MS);
+        while ((session.modesNow().c_lflag & ICANON) != 0) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "Wine kept the line mode";
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            session.pump();
+        }
+    }
+
     static void answerUnderWine(TerminalSession& session, const std::string& waitFor,
                                 const std::string& word) {
         ASSERT_TRUE(session.waitForText(waitFor, WINE_TIMEOUT_MS)) << session.screenText();
@@ -86,8 +104,7 @@ const std::string A_OGONEK = "\xa5";
 
 TEST_F(UnderWine, TypesPolishLettersBesideTheMarkAndSavesThem) {
     auto session = startUnderWine();
-    ASSERT_TRUE(session->waitForText("Witaj w Nupo Text 0.2!", WINE_START_TIMEOUT_MS))
-        << session->screenText();
+    waitForMainMenu(*session);
     EXPECT_EQ(session->row(0), "                              Nupo Information");
     EXPECT_EQ(session->row(1), std::string(SCREEN_WIDTH, '-'));
     EXPECT_EQ(session->row(4), "Witaj w Nupo Text 0.2! Co chcesz zrobic?");
@@ -121,10 +138,40 @@ TEST_F(UnderWine, TypesPolishLettersBesideTheMarkAndSavesThem) {
     EXPECT_EQ(readFile(directory / "list.qzn"), "13 11 " + ZAZOLC_GESL + MARK + A_OGONEK);
 }
 
+// An answer is edited as a line: Backspace takes back what was typed, Ctrl-D ends the answer as it
+// stands. (Ctrl-Z, which ends it on Windows too, is the terminal's suspend key under Wine.)
+TEST_F(UnderWine, EditsAnAnswerAsALine) {
+    auto session = startUnderWine();
+    waitForMainMenu(*session);
+    session->send(
+        "9\x7f"
+        "1\x04");
+    answerUnderWine(*session, "Podaj nazwe pliku:", "ab\x7f");
+    ASSERT_TRUE(session->waitForText("a.qzn", WINE_TIMEOUT_MS)) << session->screenText();
+    EXPECT_EQ(session->row(5), "                                     a.qzn");
+    session->send(ESC);
+    answerUnderWine(*session, "Witam w MENU pliku a.qzn!", "0");
+    answerUnderWine(*session, "Czy chcesz zapisac? (T/N):", "n");
+    answerUnderWine(*session, "Witaj w Nupo Text 0.2!", "0");
+    ASSERT_TRUE(session->waitForExit(WINE_TIMEOUT_MS)) << session->screenText();
+    EXPECT_EQ(session->exitCode(), 0);
+}
+
+// Everything typed before the program reads it is kept, in order: the answers and then the keys
+// of the text, typed in one go.
+TEST_F(UnderWine, KeepsKeysTypedAhead) {
+    auto session = startUnderWine();
+    waitForMainMenu(*session);
+    session->send("1" + ENTER + "t" + ENTER + "abc" + LEFT + "\u0105");
+    ASSERT_TRUE(session->waitForText("ab\u0105\u2551c", WINE_TIMEOUT_MS)) << session->screenText();
+    EXPECT_EQ(session->row(5), "                                     t.qzn");
+}
+
 // Under Wine, Ctrl-C reaches the program as the console break that it is on Windows outside a
 // prompt: the text is kept in the recovery file and the program ends as on SIGINT.
 TEST_F(UnderWine, KeepsTheTextWhenTheConsoleBreaks) {
     auto session = startUnderWine();
+    waitForMainMenu(*session);
     answerUnderWine(*session, "Witaj w Nupo Text 0.2!", "1");
     answerUnderWine(*session, "Podaj nazwe pliku:", "b");
     ASSERT_TRUE(session->waitForText("\u2551", WINE_TIMEOUT_MS)) << session->screenText();
@@ -143,6 +190,7 @@ TEST_F(UnderWine, KeepsTheTextWhenTheConsoleBreaks) {
 // letters whatever code page the console was left in (Wine's: 437).
 TEST_F(UnderWine, TellsWhereTheTextWentInThePolishOfItsName) {
     auto session = startUnderWine();
+    waitForMainMenu(*session);
     answerUnderWine(*session, "Witaj w Nupo Text 0.2!", "1");
     answerUnderWine(*session, "Podaj nazwe pliku:", "\u017c\u00f3\u0142w");
     ASSERT_TRUE(session->waitForText("\u2551", WINE_TIMEOUT_MS)) << session->screenText();
