@@ -1,6 +1,7 @@
-// The Windows program (nupo.exe, cross-built) run under Wine, beside the Linux program: in a
-// pseudo-terminal, where Wine gives it a console whose screen libvterm reads, and with a script
-// on standard input, where the document it leaves must be the Linux program's byte for byte.
+// The Windows program (nupo.exe, cross-built) run under Wine, in the Windows build's prefix, beside
+// the Linux program: in a pseudo-terminal, where Wine gives it a console whose screen libvterm
+// reads, and with a script on standard input, where the document it leaves must be the Linux
+// program's byte for byte.
 //
 // Skipped, saying why, where Wine or the Windows build is missing. What Wine's console in a
 // terminal does differently from a Windows console: it leaves the terminal's signal keys on, so
@@ -34,7 +35,7 @@ class UnderWine : public EndToEnd {
         EndToEnd::SetUp();
         const std::string wine = WINE_PATH;
         if (wine.empty() || !std::filesystem::exists(wine)) {
-            GTEST_SKIP() << "wine is not installed (Debian: wine, wine64)";
+            GTEST_SKIP() << "Wine is not installed (Debian: wine, wine64)";
         }
         if (!std::filesystem::exists(NUPO_WINDOWS_PATH)) {
             GTEST_SKIP() << "no Windows build at " << NUPO_WINDOWS_PATH
@@ -45,13 +46,13 @@ class UnderWine : public EndToEnd {
     static SessionOptions wineOptions(const std::filesystem::path& directory) {
         SessionOptions options;
         options.workingDirectory = directory.string();
-        options.environment = {"WINEDEBUG=-all"};
         return options;
     }
 
     std::unique_ptr<TerminalSession> startUnderWine() {
         auto session = std::make_unique<TerminalSession>(
-            std::vector<std::string>{WINE_PATH, NUPO_WINDOWS_PATH}, wineOptions(directory));
+            std::vector<std::string>{WINE_RUNNER, WINE_PREFIX, NUPO_WINDOWS_PATH},
+            wineOptions(directory));
         EXPECT_TRUE(session->started());
         return session;
     }
@@ -90,8 +91,8 @@ class UnderWine : public EndToEnd {
         runs.linuxStatus = runWithoutTerminal({NUPO_PATH}, {"../script", "output", "errors"});
         std::filesystem::current_path(directory / "windows");
         runs.windowsStatus =
-            runWithoutTerminal({WINE_PATH, NUPO_WINDOWS_PATH}, {"../script", "output", "errors"},
-                               WINE_START_TIMEOUT_MS);
+            runWithoutTerminal({WINE_RUNNER, WINE_PREFIX, NUPO_WINDOWS_PATH},
+                               {"../script", "output", "errors"}, WINE_START_TIMEOUT_MS);
         std::filesystem::current_path(directory);
         return runs;
     }
