@@ -149,25 +149,34 @@ bool appendScreenChange(const ScreenRecord& shown, const ScreenRecord& next, Ter
     if (!windowTakesRows(window)) {
         return false;
     }
+    // Where the two differ, in each of them.
+    std::uint64_t atShown = 0;
+    std::uint64_t atNext = 0;
+    const std::uint64_t shownStart = wholeScreenStart(shown);
+    const std::uint64_t nextStart = wholeScreenStart(next);
     const std::optional<std::uint64_t> difference = firstDifference(shown, next);
-    if (!difference) {
-        return false;
+    if (difference && shownStart == nextStart && *difference >= shownStart) {
+        atShown = atNext = *difference;
+    } else {
+        // Of a long screen the terminal holds only what the whole screen shows: a change before
+        // that (typed in the middle or at the start of a large document) changes nothing there
+        // unless the bytes shown differ.
+        const std::size_t same =
+            firstMismatch(keptBytesFrom(shown, shownStart), keptBytesFrom(next, nextStart));
+        atShown = shownStart + same;
+        atNext = nextStart + same;
     }
-    const std::uint64_t at = *difference;
-    if (at == shown.size && at == next.size) {
+    if (atShown == shown.size && atNext == next.size) {
         return true;
     }
-    const std::uint64_t start = wholeScreenStart(shown);
-    if (start != wholeScreenStart(next) || at < start) {
-        return false;
-    }
-    const int column = columnAt(next, at);
+    const int column = columnAt(next, atNext);
     const auto rows = static_cast<std::uint64_t>(window.rows);
     // The rows from the cursor's, after the byte before the difference, to the end of the shown
     // screen; one more than the window has tells that its row is just above the window.
-    const LayoutEnd shownRest = layOutEnd(keptBytesFrom(shown, at), column, rows + 1);
+    const LayoutEnd shownRest = layOutEnd(keptBytesFrom(shown, atShown), column, rows + 1);
     const bool tall = shown.lastRow >= rows;
-    if (tall && layOutEnd(keptBytesFrom(next, at), column, shownRest.rows).rows < shownRest.rows) {
+    if (tall &&
+        layOutEnd(keptBytesFrom(next, atNext), column, shownRest.rows).rows < shownRest.rows) {
         return false;
     }
     const std::uint64_t bottom = tall ? rows - 1 : shown.lastRow;
@@ -175,21 +184,21 @@ bool appendScreenChange(const ScreenRecord& shown, const ScreenRecord& next, Ter
         const int row = static_cast<int>(bottom - shownRest.rows);
         if (column < SCREEN_WIDTH) {
             appendEraseFrom(row, column, window.rows, terminalBytes);
-            layOutFrom(next, at, column, writer, terminalBytes);
+            layOutFrom(next, atNext, column, writer, terminalBytes);
             return true;
         }
         // The cursor cannot stand past a full row: the row's last byte is written again.
-        if (at == std::max(shown.keptStart, next.keptStart)) {
+        if (atNext == nextStart) {
             return false;
         }
         appendEraseFrom(row, column - 1, window.rows, terminalBytes);
-        layOutFrom(next, at - 1, column - 1, writer, terminalBytes);
+        layOutFrom(next, atNext - 1, column - 1, writer, terminalBytes);
         return true;
     }
     // The difference begins the window's first row, after a full row above the window.
-    if (column == SCREEN_WIDTH && shownRest.rows == bottom + 1 && at < next.size) {
+    if (column == SCREEN_WIDTH && shownRest.rows == bottom + 1 && atNext < next.size) {
         appendEraseFrom(0, 0, window.rows, terminalBytes);
-        layOutFrom(next, at, 0, writer, terminalBytes);
+        layOutFrom(next, atNext, 0, writer, terminalBytes);
         return true;
     }
     return false;

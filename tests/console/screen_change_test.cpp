@@ -179,7 +179,8 @@ TEST(ScreenChangeOfLongScreens, IsFoundAmongTheKeptBytesAndNotGuessedAmongTheHas
         {"typed at the end of one long line", line, line + "x", true},
         {"erased at the end", rows + "xy", rows + "x", true},
         {"changed at the end of a whole block", wholeBlocks, lastByteOfABlock, true},
-        {"changed near the start", rows, early, false},
+        // Before the bytes that the whole screen shows: the terminal holds nothing of it.
+        {"changed before what is shown whole", rows, early, true},
         {"changed above the window", rows, aboveTheWindow, false},
         {"a row shorter", rows, rows.substr(0, rows.size() - 1), false},
     };
@@ -204,6 +205,7 @@ TEST(ScreenChangeOfLongScreens, IsFoundAmongTheKeptBytesAndNotGuessedAmongTheHas
             appendWholeScreen(next, wholeWriter, wholeBytes);
             whole.feed(wholeBytes);
             EXPECT_EQ(terminal.window(), whole.window());
+            EXPECT_EQ(terminal.scrollback(), whole.scrollback());
         }
     }
 }
