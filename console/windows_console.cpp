@@ -12,6 +12,7 @@
 #endif
 #include <windows.h>
 
+#include <csignal>
 #include <iostream>
 
 #include "console/windows_ending.h"
@@ -101,6 +102,32 @@ DWORD outputModeFor(HANDLE output) {
     return ENABLE_PROCESSED_OUTPUT | (narrow ? ENABLE_WRAP_AT_EOL_OUTPUT : 0);
 }
 
+// The console's modes and cursor as found. The console outlives the program, so a program that
+// crashes must give them back too, or the shell after it would read no line.
+void giveModesBack(const WindowsConsole& console) {
+    if (console.outputIsConsole) {
+        SetConsoleMode(console.output, console.outputMode);
+        SetConsoleCursorInfo(console.output, &console.cursor);
+    }
+    if (console.keyInput != nullptr) {
+        SetConsoleMode(console.keyInput, console.inputMode);
+    }
+}
+
+// A crash (an access violation, abort) goes on as it would have, the console given back first.
+LONG WINAPI onCrash(EXCEPTION_POINTERS*) {
+    if (real().open) {
+        giveModesBack(real());
+    }
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+void onAbort(int signal) {
+    onCrash(nullptr);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
 }  // namespace
 
 void openConsole() {
@@ -126,6 +153,8 @@ void openConsole() {
     }
     openWindowsScreen(console.output, console.outputIsConsole);
     openWindowsInput(console.keyInput, wordsFromKeys);
+    SetUnhandledExceptionFilter(onCrash);
+    std::signal(SIGABRT, onAbort);
     console.open = true;
 }
 
@@ -135,12 +164,8 @@ void closeConsole() {
         return;
     }
     closeWindowsScreen();
-    if (console.outputIsConsole) {
-        SetConsoleMode(console.output, console.outputMode);
-        SetConsoleCursorInfo(console.output, &console.cursor);
-    }
+    giveModesBack(console);
     if (console.keyInput != nullptr) {
-        SetConsoleMode(console.keyInput, console.inputMode);
         if (console.ownKeyInput) {
             CloseHandle(console.keyInput);
         }
