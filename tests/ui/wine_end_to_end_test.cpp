@@ -9,8 +9,13 @@
 // Escape on only once no more of a sequence follows.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <termios.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -231,6 +236,48 @@ TEST_F(UnderWine, ScriptThatRunsOutKeepsTheTextAsTheLinuxProgramDoes) {
     EXPECT_EQ(readFile(directory / "windows" / "a.qzn.save"), linuxRecovery);
     EXPECT_NE(readFile(directory / "windows" / "errors").find("Tekst zapisano w pliku a.qzn.save"),
               std::string::npos);
+}
+
+// Standard output a pipe whose reader goes away while the document is edited, standard input
+// still open: a program that can show nothing any more ends as at the end of its input, keeping
+// the text, as the Linux program does.
+TEST_F(UnderWine, AClosedPipeAsStandardOutputEndsTheProgramWithTheTextKept) {
+    ASSERT_EQ(mkfifo("input", 0600), 0);
+    ASSERT_EQ(mkfifo("output", 0600), 0);
+    std::atomic<bool> ended = false;
+    std::atomic<bool> outputClosed = false;
+    std::thread reader([&] {
+        const int output = open("output", O_RDONLY | O_CLOEXEC);
+        std::string received;
+        char bytes[4096];
+        ssize_t count = 0;
+        while (received.find("a.qzn") == std::string::npos &&
+               (count = read(output, bytes, sizeof bytes)) > 0) {
+            received.append(bytes, static_cast<std::size_t>(count));
+        }
+        close(output);
+        outputClosed = true;
+    });
+    std::thread writer([&] {
+        const int input = open("input", O_WRONLY | O_CLOEXEC);
+        const std::string first = "1 a bc";
+        EXPECT_EQ(write(input, first.data(), first.size()), static_cast<ssize_t>(first.size()));
+        while (!outputClosed && !ended) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(write(input, "x", 1), 1);
+        while (!ended) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        close(input);
+    });
+    EXPECT_EQ(runWithoutTerminal({WINE_RUNNER, WINE_PREFIX, NUPO_WINDOWS_PATH},
+                                 {"input", "output", "errors"}, WINE_START_TIMEOUT_MS),
+              1);
+    ended = true;
+    reader.join();
+    writer.join();
+    EXPECT_EQ(readFile("a.qzn.save"), "5 4 \xc7" + std::string("bcx\xba"));
 }
 
 }  // namespace
