@@ -11,11 +11,11 @@ inline constexpr const char* SAVE_FAILED = "Nie udalo sie zapisac pliku!";
 inline constexpr const char* TEXT_KEPT_IN = "Tekst zapisano w pliku ";
 
 // Writes `document` in the document format to its recovery file, the document's file name with
-// ".save" (".save.1", ".save.2", ... when that is taken: never over a file), its start shortened
-// where the whole would be too long for a file name. It goes beside the document or, where that
-// directory takes no file, into the current directory, the home directory or the temporary
-// directory, the first that takes it; in the last two only its owner may read it, elsewhere no
-// more users than may read the document.
+// ".save" (".save.1", ".save.2", ... when that is taken: never over a file), the document's part
+// cut short, its start kept, where the whole would be too long for a file name. It goes beside the
+// document or, where that directory takes no file, into the current directory, the home directory
+// or the temporary directory, the first that takes it; in the last two only its owner may read it,
+// elsewhere no more users than may read the document.
 //
 // One recovery file a document and a run: a later call for the same document name replaces the
 // file that the earlier one wrote, whole and in one step, or writes nothing where that file holds
