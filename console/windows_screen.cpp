@@ -254,11 +254,14 @@ void echoTypedBytes(std::string_view bytes) {
 
 void eraseTypedByte() {
     WindowsScreen& state = screen();
-    CONSOLE_SCREEN_BUFFER_INFO info{};
-    if (!state.console || GetConsoleScreenBufferInfo(state.output, &info) == 0) {
+    if (!state.console) {
         return;
     }
     putScreenOnConsole();
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (GetConsoleScreenBufferInfo(state.output, &info) == 0) {
+        return;
+    }
     COORD at = info.dwCursorPosition;
     // The byte before a row's first column is the last of the row above, which was full; after a
     // row's last column the cursor stays on that column.

@@ -152,7 +152,15 @@ TEST_F(UnderWine, EditsAnAnswerAsALine) {
     session->send(
         "9\x7f"
         "1\x04");
-    answerUnderWine(*session, "Podaj nazwe pliku:", "ab\x7f");
+    ASSERT_TRUE(session->waitForText("Podaj nazwe pliku:", WINE_TIMEOUT_MS))
+        << session->screenText();
+    session->send("ab");
+    ASSERT_TRUE(session->waitForText("pliku: ab", WINE_TIMEOUT_MS)) << session->screenText();
+    session->send("\x7f");
+    ASSERT_TRUE(session->waitForTextGone("pliku: ab", WINE_TIMEOUT_MS)) << session->screenText();
+    // The answer ended as it stood, with no line end: the prompt follows it on its row.
+    EXPECT_EQ(session->row(8), "1Podaj nazwe pliku: a");
+    session->send(ENTER);
     ASSERT_TRUE(session->waitForText("a.qzn", WINE_TIMEOUT_MS)) << session->screenText();
     EXPECT_EQ(session->row(5), "                                     a.qzn");
     session->send(ESC);
