@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "end_to_end_fixture.h"
+#include "harness/document_writer.h"
 #include "tests/support/run_without_terminal.h"
 
 namespace {
@@ -142,6 +143,23 @@ TEST_F(UnderWine, TypesPolishLettersBesideTheMarkAndSavesThem) {
     EXPECT_TRUE(sameModes(session->modesAtStart(), session->modesNow()))
         << describeModes(session->modesAtStart()) << describeModes(session->modesNow());
     EXPECT_EQ(readFile(directory / "list.qzn"), "13 11 " + ZAZOLC_GESL + MARK + A_OGONEK);
+}
+
+// A document named on the command line opens at once; its control bytes show as the console's
+// glyphs and none of them acts on the console: an escape sequence, a bell, a backspace and a form
+// feed in the text stay where they are, one column each.
+TEST_F(UnderWine, ShowsEveryByteOfADocumentAsItsGlyph) {
+    ASSERT_TRUE(writeDocument((directory / "bajty.qzn").string(),
+                              "a\x1b[2Jb\x07\x08\x0c\x01\x1f\x7f\xba\xa5"
+                              "c"));
+    auto session = std::make_unique<TerminalSession>(
+        std::vector<std::string>{WINE_RUNNER, WINE_PREFIX, NUPO_WINDOWS_PATH, "bajty.qzn"},
+        wineOptions(directory));
+    ASSERT_TRUE(session->waitForText("bajty.qzn", WINE_START_TIMEOUT_MS)) << session->screenText();
+    ASSERT_TRUE(session->waitForText("\u2551", WINE_TIMEOUT_MS)) << session->screenText();
+    EXPECT_EQ(session->row(FIRST_TEXT_ROW),
+              "a\u2190[2Jb\u2022\u25d8\u2640\u263a\u25bc\u2302\u2551\u0105c\u2551");
+    EXPECT_EQ(session->row(0), "                              Nupo Information");
 }
 
 // An answer is edited as a line: Backspace takes back what was typed, Ctrl-D ends the answer as it
