@@ -111,8 +111,8 @@ TEST(WindowsNamesTest, MalformedUtf8HasNoUtf16Form) {
     const char* const malformed[] = {
         "\x80",
         "\xC5",
-        "\xC5"
-        "a",
+        ("\xC5"
+         "a"),
         "\xC0\x80",
         "\xE0\x80\x80",
         "\xED\xA0\x80",
