@@ -29,6 +29,7 @@
 #include "console/terminal_input.h"
 #include "console/terminal_modes.h"
 #include "console/terminal_output.h"
+#include "console/terminal_screen.h"
 
 namespace {
 
@@ -141,4 +142,12 @@ void clearScreen() {
         return;
     }
     clearHeldScreen();
+}
+
+std::uint64_t keepFromLastScreen(std::uint64_t count) {
+    return keepFromLastTerminalScreen(count);
+}
+
+bool screenTextIs(std::string_view text) {
+    return terminalScreenTextIs(text);
 }

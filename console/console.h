@@ -14,6 +14,7 @@
 // and takes keys and words from strings.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -55,6 +56,15 @@ int endingSignal();
 
 // Empties the screen; what follows is written from the top-left corner.
 void clearScreen();
+// The next `count` bytes of the screen being drawn would be the same as those of the screen drawn
+// before it, at the same place (after the same bytes so far): the console takes as many of them as
+// it can from the screen it holds, and returns how many; the caller writes the rest. None where
+// every byte is written (a file, a pipe, the in-memory console).
+std::uint64_t keepFromLastScreen(std::uint64_t count);
+// Whether the screen drawn so far is what was drawn before the bytes given to the last
+// keepFromLastScreen, followed by `text`; always where every byte is written. For checking what
+// keepFromLastScreen took against the whole text.
+bool screenTextIs(std::string_view text);
 // A newline, then a flush of std::cout.
 void endLine();
 

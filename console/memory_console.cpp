@@ -115,6 +115,15 @@ int endingSignal() {
     return 0;
 }
 
+// Every byte of a screen is written here.
+std::uint64_t keepFromLastScreen(std::uint64_t) {
+    return 0;
+}
+
+bool screenTextIs(std::string_view) {
+    return true;
+}
+
 void clearScreen() {
     std::cout << '\f';
 }

@@ -1,5 +1,6 @@
 #include "console/screen_record.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "console/byte_hash.h"
@@ -34,8 +35,16 @@ void hashWholeBlocks(ScreenRecord& record) {
     const std::uint64_t end = record.keptStart + record.keptSize;
     for (std::uint64_t start = record.blockHashes.size() * SCREEN_BLOCK;
          start + SCREEN_BLOCK <= end; start += SCREEN_BLOCK) {
-        record.blockHashes.push_back(
-            hashBytes(keptBytes(record).substr(start - record.keptStart, SCREEN_BLOCK)));
+        const std::string_view block =
+            keptBytes(record).substr(start - record.keptStart, SCREEN_BLOCK);
+        record.blockHashes.push_back(hashBytes(block));
+        const std::size_t newline = lastNewline(block);
+        std::uint64_t ignored = 0;
+        record.blockEndColumns.push_back(
+            newline == std::string_view::npos
+                ? columnAfter(record.blockEndColumns.empty() ? 0 : record.blockEndColumns.back(),
+                              SCREEN_BLOCK, ignored)
+                : columnAfter(0, SCREEN_BLOCK - newline - 1, ignored));
     }
 }
 
@@ -88,6 +97,8 @@ void startScreenRecord(ScreenRecord& record) {
     }
     record.keptSize = 0;
     record.blockHashes.clear();
+    record.blockEndColumns.clear();
+    record.head.clear();
     record.lastRow = 0;
     record.column = 0;
 }
@@ -102,6 +113,9 @@ void takeScreenBytes(ScreenRecord& record, std::size_t count) {
         return;
     }
     const std::string_view taken(record.storage.get() + record.keptSize, count);
+    if (record.head.size() < SCREEN_HEAD && record.head.size() == record.size) {
+        record.head.append(taken.substr(0, SCREEN_HEAD - record.head.size()));
+    }
     if (record.lastRow < SCREEN_COUNTED_ROWS) {
         const LayoutEnd end = layOutEnd(taken, record.column, SCREEN_COUNTED_ROWS - record.lastRow);
         record.lastRow += end.rows;
@@ -143,11 +157,81 @@ bool dropLastScreenByte(ScreenRecord& record) {
     }
     --record.keptSize;
     --record.size;
+    if (record.head.size() > record.size) {
+        record.head.pop_back();
+    }
     // The block is not whole any more; its hash is taken again once it is.
     if (record.blockHashes.size() * SCREEN_BLOCK > record.size) {
         record.blockHashes.pop_back();
+        record.blockEndColumns.pop_back();
     }
     return true;
+}
+
+std::uint64_t takeFromScreenRecord(ScreenRecord& record, const ScreenRecord& source,
+                                   std::uint64_t end) {
+    const std::uint64_t from = record.size;
+    end = std::min(end, source.size);
+    if (from > record.head.size() || from >= end ||
+        source.head.compare(0, from, record.head) != 0) {
+        return 0;
+    }
+    // The record must end as the whole screen's record would, whose kept bytes begin where its
+    // size alone says (blocks are dropped at the same sizes from the same start). From the source's
+    // kept bytes when the whole screen's record of `end` bytes keeps the same ones; else from a
+    // start that the whole screen's record reaches too (a multiple of what a drop takes), with only
+    // hashes before it and nothing kept yet, which comes to the same record once SCREEN_KEPT_LEAST
+    // more bytes are written: the source is long enough that the rest of its text is that much.
+    constexpr std::uint64_t DROPPED = SCREEN_KEPT_MOST + SCREEN_BLOCK - SCREEN_KEPT_LEAST;
+    std::uint64_t until = end;
+    const bool fromKept = source.keptStart == 0 || end >= source.keptStart + SCREEN_KEPT_LEAST;
+    if (!fromKept) {
+        until = end / DROPPED * DROPPED;
+        if (until == 0 || until + 2 * SCREEN_KEPT_LEAST > source.size) {
+            return 0;
+        }
+    }
+    if (until <= from) {
+        return 0;
+    }
+    const std::size_t wholeBlocks = until / SCREEN_BLOCK;
+    record.blockHashes.assign(
+        source.blockHashes.begin(),
+        source.blockHashes.begin() + static_cast<std::ptrdiff_t>(wholeBlocks));
+    record.blockEndColumns.assign(
+        source.blockEndColumns.begin(),
+        source.blockEndColumns.begin() + static_cast<std::ptrdiff_t>(wholeBlocks));
+    record.head = source.head.substr(0, std::min<std::uint64_t>(until, SCREEN_HEAD));
+    if (fromKept) {
+        record.keptStart = source.keptStart;
+        record.keptColumn = source.keptColumn;
+        record.keptSize = until - source.keptStart;
+        std::memcpy(record.storage.get(), source.storage.get(), record.keptSize);
+    } else {
+        record.keptStart = until;
+        record.keptColumn = record.blockEndColumns.back();
+        record.keptSize = 0;
+    }
+    record.size = until;
+    if (record.keptStart > 0) {
+        // More rows than are counted: a drop leaves SCREEN_KEPT_LEAST bytes at least before it.
+        record.lastRow = SCREEN_COUNTED_ROWS;
+        record.column = 0;
+    } else {
+        const LayoutEnd rows = layOutEnd(keptBytes(record), 0, SCREEN_COUNTED_ROWS);
+        record.lastRow = rows.rows;
+        record.column = rows.column;
+    }
+    return until - from;
+}
+
+bool sameScreenRecords(const ScreenRecord& one, const ScreenRecord& other) {
+    const bool rowsCounted = one.lastRow < SCREEN_COUNTED_ROWS;
+    return one.size == other.size && one.keptStart == other.keptStart &&
+           one.keptColumn == other.keptColumn && one.blockHashes == other.blockHashes &&
+           one.blockEndColumns == other.blockEndColumns && one.head == other.head &&
+           one.lastRow == other.lastRow && (!rowsCounted || one.column == other.column) &&
+           keptBytes(one) == keptBytes(other);
 }
 
 std::string_view keptBytesFrom(const ScreenRecord& record, std::uint64_t offset) {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -16,6 +17,8 @@ constexpr std::size_t SCREEN_BLOCK = 64 << 10;
 constexpr std::size_t SCREEN_KEPT_LEAST = 512 << 10;
 constexpr std::size_t SCREEN_KEPT_MOST = 1 << 20;
 constexpr std::uint64_t SCREEN_COUNTED_ROWS = 1024;
+// How many of a screen's first bytes are kept whatever its length: its header and banner.
+constexpr std::size_t SCREEN_HEAD = 4096;
 
 struct ScreenRecord {
     // Every byte written, kept or not.
@@ -27,8 +30,12 @@ struct ScreenRecord {
     int keptColumn = 0;
     std::unique_ptr<char[]> storage;
     std::size_t keptSize = 0;
-    // One for each whole block, taken while its bytes are fresh in the cache.
+    // One for each whole block, taken while its bytes are fresh in the cache, and the screen
+    // writer's column at the block's end.
     std::vector<std::uint64_t> blockHashes;
+    std::vector<int> blockEndColumns;
+    // The first SCREEN_HEAD bytes, or all of a shorter screen.
+    std::string head;
     // The index of the row where the writing ended (a full row ends on that row: the next byte
     // begins the next), counted up to SCREEN_COUNTED_ROWS; and its column while rows are counted.
     std::uint64_t lastRow = 0;
@@ -51,6 +58,15 @@ void takeScreenBytes(ScreenRecord& record, std::size_t count);
 // Takes the last byte, which is no newline, off the record again: a typed byte that was erased.
 // False when the record keeps no byte.
 bool dropLastScreenByte(ScreenRecord& record);
+
+// Makes `record`, which holds the first bytes of a screen, hold what `source` holds of its first
+// `end` bytes (from record's size to `end`), as far as it can be told from what `source` keeps:
+// up to `end` when its kept bytes reach that far back, else up to the last whole block before it.
+// Returns how many bytes were taken; none when record's bytes are not source's first ones.
+std::uint64_t takeFromScreenRecord(ScreenRecord& record, const ScreenRecord& source,
+                                   std::uint64_t end);
+// Whether two records hold the same screen as far as they tell it.
+bool sameScreenRecords(const ScreenRecord& one, const ScreenRecord& other);
 
 // The kept bytes from `offset` (from keptStart to size) on.
 std::string_view keptBytesFrom(const ScreenRecord& record, std::uint64_t offset);

@@ -67,6 +67,12 @@ struct TerminalScreen {
     // The screen that a clear began and that is not sent yet: the program writes into it.
     ScreenRecord next;
     bool drawingNext = false;
+    // The screen drawn before the one being drawn, when it never reached the terminal: a screen
+    // can take its first bytes from the last one drawn, sent or not.
+    ScreenRecord unsent;
+    const ScreenRecord* lastDrawn = nullptr;
+    // Where the bytes that the screen being drawn took from the last one begin.
+    std::uint64_t keptFrom = 0;
     // An answer was typed on the shown screen: the next one is another screen, which begins with
     // its own clear.
     bool answered = false;
@@ -395,6 +401,8 @@ std::streambuf& openTerminalScreen(int fd) {
     terminal.holds = TerminalHolds::UNKNOWN;
     startScreenRecord(terminal.shown);
     startScreenRecord(terminal.next);
+    startScreenRecord(terminal.unsent);
+    terminal.lastDrawn = nullptr;
     terminal.sent = 0;
     terminal.writer = ScreenWriter{};
     terminal.drawingNext = false;
@@ -459,8 +467,44 @@ void clearTerminalScreen() {
         terminal.holds = TerminalHolds::UNKNOWN;  // what was written after it never reached it
     }
     // A new screen that never reached the terminal is dropped: the terminal still shows the old.
+    // It is the last one drawn all the same.
+    if (terminal.drawingNext) {
+        std::swap(terminal.next, terminal.unsent);
+        terminal.lastDrawn = &terminal.unsent;
+    } else {
+        terminal.lastDrawn = &terminal.shown;
+    }
     startScreenRecord(terminal.next);
     terminal.drawingNext = true;
+}
+
+std::uint64_t keepFromLastTerminalScreen(std::uint64_t count) {
+    TerminalScreen& terminal = screen();
+    if (!terminal.open || !terminal.drawingNext || terminal.lastDrawn == nullptr) {
+        return 0;
+    }
+    takeWritten();
+    terminal.keptFrom = terminal.next.size;
+    return takeFromScreenRecord(terminal.next, *terminal.lastDrawn, terminal.next.size + count);
+}
+
+bool terminalScreenBeingDrawnIs(std::string_view bytes) {
+    TerminalScreen& terminal = screen();
+    takeWritten();
+    ScreenRecord whole;
+    startScreenRecord(whole);
+    recordScreenBytes(whole, bytes);
+    return sameScreenRecords(recordWritten(terminal), whole);
+}
+
+bool terminalScreenTextIs(std::string_view text) {
+    const TerminalScreen& terminal = screen();
+    if (!terminal.open || !terminal.drawingNext || terminal.keptFrom > terminal.next.head.size()) {
+        return true;
+    }
+    std::string whole = terminal.next.head.substr(0, terminal.keptFrom);
+    whole.append(text);
+    return terminalScreenBeingDrawnIs(whole);
 }
 
 void showCursorOnTerminal(bool shown) {

@@ -15,6 +15,7 @@
 // terminal.
 #pragma once
 
+#include <cstdint>
 #include <streambuf>
 #include <string_view>
 
@@ -31,6 +32,17 @@ bool terminalScreenOpen();
 
 // Begins a new screen, to replace the shown one; what the program writes goes into it.
 void clearTerminalScreen();
+// The next `count` bytes of the screen being drawn are those of the screen drawn before it at the
+// same place (the editor's text before the first cell that changed): as many of them as can be
+// told from what that screen keeps are taken from it, and their number returned; the program
+// writes on from there. None when the screen so far is not that one's start.
+std::uint64_t keepFromLastTerminalScreen(std::uint64_t count);
+// Whether the screen being drawn is the one whose bytes are `bytes`: for checking what was taken
+// from the last screen against the whole of the same screen.
+bool terminalScreenBeingDrawnIs(std::string_view bytes);
+// Whether the screen being drawn is what came before the text given to the last
+// keepFromLastTerminalScreen, followed by `text`.
+bool terminalScreenTextIs(std::string_view text);
 // Whether the terminal's own cursor is to show; it changes with the next screen that is put.
 void showCursorOnTerminal(bool shown);
 // Rings the terminal's bell with the next screen that is put, once however often it is asked for

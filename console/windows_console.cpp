@@ -196,6 +196,15 @@ int endingSignal() {
     return endingNumber();
 }
 
+// The console window is drawn whole: every byte of a screen is written.
+std::uint64_t keepFromLastScreen(std::uint64_t) {
+    return 0;
+}
+
+bool screenTextIs(std::string_view) {
+    return true;
+}
+
 void clearScreen() {
     if (!real().open) {
         std::cout << '\f';

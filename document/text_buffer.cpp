@@ -1,5 +1,6 @@
 #include "document/text_buffer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -30,6 +31,7 @@ void TextBuffer::insert(unsigned char byte) {
     grown.get()[cursor] = CharCell(byte);
     copyCells(grown.get() + cursor + 1, cells.get() + cursor, size - cursor);
     cells = std::move(grown);
+    unchangedBefore = std::min(unchangedBefore, cursor);
     ++cursor;
     ++size;
 }
@@ -45,6 +47,7 @@ void TextBuffer::eraseBeforeCursor() {
     copyCells(shrunk.get(), cells.get(), cursor - 1);
     copyCells(shrunk.get() + cursor - 1, cells.get() + cursor, size - cursor);
     cells = std::move(shrunk);
+    unchangedBefore = std::min(unchangedBefore, cursor - 1);
     --cursor;
     --size;
 }
@@ -61,6 +64,7 @@ void TextBuffer::move(unsigned char direction) {
     CharCell* const text = cells.get();
     text[cursor] = text[target];
     text[target] = CharCell(CURSOR_MARK);
+    unchangedBefore = std::min(unchangedBefore, std::min(cursor, target));
     cursor = target;
 }
 
@@ -106,6 +110,10 @@ bool differsFromTextOnDisk(const TextBuffer& buffer) {
 }
 
 std::ostream& print(std::ostream& stream, const TextBuffer& buffer) {
+    return printFrom(stream, buffer, 0);
+}
+
+std::ostream& printFrom(std::ostream& stream, const TextBuffer& buffer, std::int32_t from) {
     // The whole text is drawn on every key, a large document in a hundred thousand rows and more:
     // one sentry for all of it, the rows handed to the stream's buffer directly rather than
     // through three stream calls a row, each with a sentry of its own, and memchr to find the
@@ -115,8 +123,8 @@ std::ostream& print(std::ostream& stream, const TextBuffer& buffer) {
         return stream;
     }
     std::streambuf& out = *stream.rdbuf();
-    const CharCell* run = buffer.cells.get();
-    const CharCell* const end = run + buffer.size;
+    const CharCell* run = buffer.cells.get() + from;
+    const CharCell* const end = buffer.cells.get() + buffer.size;
     while (const void* found = std::memchr(run, LINE_BREAK, static_cast<std::size_t>(end - run))) {
         const CharCell* lineBreak = static_cast<const CharCell*>(found);
         if (!writeCells(stream, out, run, static_cast<std::int32_t>(lineBreak - run)) ||

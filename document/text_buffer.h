@@ -38,7 +38,15 @@ class TextBuffer {
     // A fingerprint of the text (the mark's place with it) as it was last loaded from or saved to
     // the document's file; none while neither has happened.
     std::optional<std::uint64_t> textOnDisk;
+    // The cells before this one are as they were when the text was last drawn (see noteTextDrawn):
+    // insert, eraseBeforeCursor and move lower it to the lowest cell that they touch.
+    std::int32_t unchangedBefore = 0;
 };
+
+// The text is on the screen as it is now: no cell has changed since.
+inline void noteTextDrawn(TextBuffer& buffer) {
+    buffer.unchangedBefore = buffer.size;
+}
 
 // A fingerprint of the text with the mark's place: the same for the same document, different for
 // any other as nearly always as two random 64-bit numbers are.
@@ -52,6 +60,8 @@ bool differsFromTextOnDisk(const TextBuffer& buffer);
 
 // Writes every cell; a LINE_BREAK as a newline followed by a flush. Nothing after the last cell.
 std::ostream& print(std::ostream& stream, const TextBuffer& buffer);
+// As print, from the cell `from` on.
+std::ostream& printFrom(std::ostream& stream, const TextBuffer& buffer, std::int32_t from);
 inline std::ostream& operator<<(std::ostream& stream, const TextBuffer& buffer) {
     return print(stream, buffer);
 }

@@ -1,6 +1,9 @@
 #include "ui/editor.h"
 
+#include <cassert>
+#include <cstdint>
 #include <iostream>
+#include <sstream>
 
 #include "console/console.h"
 #include "document/document_file.h"
@@ -11,10 +14,30 @@
 
 namespace {
 
-void showEditor(const TextBuffer& buffer, const std::string& name) {
+// A text taken in part from the screen before must be the whole text: checked in a debug build.
+void checkTextTaken([[maybe_unused]] const TextBuffer& buffer,
+                    [[maybe_unused]] std::int32_t taken) {
+#ifndef NDEBUG
+    if (taken > 0) {
+        std::ostringstream text;
+        print(text, buffer);
+        assert(screenTextIs(text.str()));
+    }
+#endif
+}
+
+// After the editor's own screen, the text before the first cell that changed since is taken from
+// that screen, which the console holds, so that a key costs the rows from the change on rather
+// than the whole text; where the screen goes to a file or a pipe every byte is written.
+void showEditor(TextBuffer& buffer, const std::string& name, bool afterItsOwnScreen) {
     showHeader();
     showFileBanner(name);
-    std::cout << buffer;
+    const auto taken = afterItsOwnScreen ? static_cast<std::int32_t>(keepFromLastScreen(
+                                               static_cast<std::uint64_t>(buffer.unchangedBefore)))
+                                         : 0;
+    printFrom(std::cout, buffer, taken);
+    checkTextTaken(buffer, taken);
+    noteTextDrawn(buffer);
 }
 
 // The second code of a two-code key. A typed 'O' with an acute accent is code page 852's byte
@@ -48,15 +71,19 @@ void runEditor(std::string name, int mode) {
         }
         noteTextOnDisk(buffer);
     }
+    // Whether the last screen drawn is the editor's own, of this text.
+    bool afterItsOwnScreen = false;
     for (;;) {
         // A key that is already there (a paste, keys typed ahead) would clear this screen before
         // anyone saw it, so it is drawn only for the last of them; each key still changes the
         // text as it comes.
         if (!keyWaiting()) {
-            showEditor(buffer, name);
+            showEditor(buffer, name, afterItsOwnScreen);
+            afterItsOwnScreen = true;
         }
         const int key = readKeyOrEnd(buffer, name);
         if (key == KEY_ESCAPE) {
+            afterItsOwnScreen = false;
             if (runFileMenu(buffer, name)) {
                 return;
             }

@@ -335,4 +335,45 @@ TEST(ScreenChangeOfLongScreens, TypedAtTheEndLeavesTheScrollbackAsTheWholeScreen
     }
 }
 
+// A screen that takes the bytes before a change from the last screen, as far as that one keeps
+// them, and is written on from there, must be recorded as the whole screen: screens of 3 MiB,
+// whose first bytes are gone, changed far before, just before and inside the bytes they keep.
+TEST(ScreenRecordTest, TakenFromTheLastScreenIsRecordedAsTheWholeScreen) {
+    std::string last = "header\n";
+    while (last.size() < (3u << 20)) {
+        last += "wiersz " + std::to_string(last.size()) + (last.size() % 7 == 0 ? " " : "\n");
+    }
+    const std::string line(3u << 20, 'a');
+    const ScreenRecord lastRecord = recordOf(last);
+    const ScreenRecord lastLine = recordOf(line);
+    // How far before the end the change is, and whether bytes can be taken before it.
+    const struct {
+        std::size_t fromTheEnd;
+        bool taking;
+    } changes[] = {
+        {(3u << 20) - 3, false},       // in the header: nothing before it to take
+        {(3u << 20) - 100000, false},  // before the first multiple of a drop
+        {2u << 20, true},              // after it, among the hashes only
+        {300000, false},  // among the kept bytes, before the whole record would keep them
+        {1, true},        // among the kept bytes
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.fromTheEnd);
+        for (const bool oneLine : {false, true}) {
+            std::string next = oneLine ? line : last;
+            const std::size_t changed = next.size() - change.fromTheEnd;
+            next.insert(changed, "XY");
+            ScreenRecord taking;
+            startScreenRecord(taking);
+            recordScreenBytes(taking, next.substr(0, 3));
+            const std::uint64_t taken =
+                takeFromScreenRecord(taking, oneLine ? lastLine : lastRecord, changed);
+            EXPECT_LE(3 + taken, changed);
+            EXPECT_EQ(taken > 0, change.taking) << taken << " taken";
+            recordScreenBytes(taking, next.substr(3 + taken));
+            EXPECT_TRUE(sameScreenRecords(taking, recordOf(next))) << taken << " taken";
+        }
+    }
+}
+
 }  // namespace

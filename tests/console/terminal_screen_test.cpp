@@ -1,9 +1,11 @@
 // The terminal screen as the program drives it, on a pseudo-terminal whose other end the test
 // reads into libvterm with its scrollback: the editor's screens, drawn by the screen functions from
 // a document that random keys edit, put on the terminal before each wait, as the console does.
-// After every key the window (its rows, the cursor and whether it shows) must be what a clear and
-// the whole screen leave; after a pause the scrollback too; and when keys come faster than the
-// terminal reads, the same once both are quiet.
+// Each screen takes the text before the first cell that changed from the screen before it, as
+// the editor draws it, and must be the whole screen all the same. After every key the window (its
+// rows, the cursor and whether it shows) must be what a clear and the whole screen leave; after a
+// pause the scrollback too; and when keys come faster than the terminal reads, the same once both
+// are quiet.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -89,6 +91,20 @@ class TerminalUnderTest {
     static void draw(const std::string& screen) {
         clearHeldScreen();
         std::cout << screen;
+        putScreenOnTerminal();
+    }
+
+    // The editor's screen of `buffer`, as the editor draws it after its own screen: the text
+    // before the first cell that changed taken from the last screen. It must be the whole screen.
+    static void drawTaking(TextBuffer& buffer, const std::string& screen) {
+        clearHeldScreen();
+        std::cout << screen.substr(0, screen.size() - static_cast<std::size_t>(buffer.size));
+        const auto taken = static_cast<std::int32_t>(
+            keepFromLastTerminalScreen(static_cast<std::uint64_t>(buffer.unchangedBefore)));
+        printFrom(std::cout, buffer, taken);
+        EXPECT_TRUE(terminalScreenBeingDrawnIs(screen))
+            << "the text from cell " << taken << " of " << buffer.size;
+        noteTextDrawn(buffer);
         putScreenOnTerminal();
     }
 
@@ -264,6 +280,7 @@ TEST_P(TerminalScreenProperty, LeavesTheWindowAsTheWholeScreenAfterEveryKeyAndAl
     ASSERT_TRUE(terminal.opened);
     std::string screen = editorScreen(buffer, name);
     TerminalUnderTest::draw(screen);
+    noteTextDrawn(buffer);
     terminal.settle();
     expectAsWhole(terminal.emulator, screen, true, "the first screen");
     for (int key = 0; key < 160 && !testing::Test::HasFatalFailure(); ++key) {
@@ -273,7 +290,7 @@ TEST_P(TerminalScreenProperty, LeavesTheWindowAsTheWholeScreenAfterEveryKeyAndAl
             // Keys faster than the terminal reads: a screen for each, none of them read yet.
             for (int burst = 0; burst < 8; ++burst) {
                 pressRandomKey(buffer, random);
-                TerminalUnderTest::draw(editorScreen(buffer, name));
+                TerminalUnderTest::drawTaking(buffer, editorScreen(buffer, name));
             }
         } else if (step < 15) {
             // A message after the screen, and a key already typed that replaces it unseen: a new
@@ -284,7 +301,7 @@ TEST_P(TerminalScreenProperty, LeavesTheWindowAsTheWholeScreenAfterEveryKeyAndAl
             pressRandomKey(buffer, random);
         }
         screen = editorScreen(buffer, name);
-        TerminalUnderTest::draw(screen);
+        TerminalUnderTest::drawTaking(buffer, screen);
         terminal.settle();
         expectAsWhole(terminal.emulator, screen, false, where);
         if (step >= 95) {
