@@ -3,15 +3,16 @@
 //
 // The program thinks in a single-byte console: every byte it writes or reads is one character of
 // code page 852, one column wide, and the screen is 80 columns that wrap. Everything that makes a
-// Linux terminal look like that console (its modes, escape sequences, character set, signals) stays
-// behind this header.
+// Linux terminal or the Windows console look like that console (their modes, escape sequences,
+// character sets, signals and console events) stays behind this header.
 //
 // The screen is std::cout. Everything the program writes there goes through the console, which
 // holds it back until the program waits for a key or a word and then puts it on the terminal.
 //
-// Two libraries implement this header: the terminal console, which the program links, and the
-// in-memory console of the in-process tests (memory_console.h), which keeps the screen in memory
-// and takes keys and words from strings.
+// Three libraries implement this header: the terminal console, which the program links on Linux,
+// the Windows console (windows_console.cpp), which it links on Windows, and the in-memory console
+// of the in-process tests (memory_console.h), which keeps the screen in memory and takes keys and
+// words from strings.
 #pragma once
 
 #include <cstdint>

@@ -5,7 +5,9 @@
 #endif
 #include <windows.h>
 
+#include <algorithm>
 #include <deque>
+#include <string>
 #include <utility>
 
 #include "console/console_constants.h"
