@@ -15,6 +15,7 @@
 // alone is opened and typed into once, for its memory. Every round runs each program once per
 // document and position, in an order that turns from round to round; the tables quote medians
 // over all rounds. Progress goes to standard error, the tables (Markdown) to standard output.
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -134,6 +135,9 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "skipping %s: not found\n", program.c_str());
         }
     }
+    // The reader looks at the program every 20 µs while the terminal is silent; the kernel's
+    // default slack of 50 µs on each timer would make that 70.
+    prctl(PR_SET_TIMERSLACK, 1000UL);
     const auto start = std::chrono::steady_clock::now();
     const ScratchDirectory scratch;
     const std::string directory = scratch.path().string();
