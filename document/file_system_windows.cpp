@@ -24,6 +24,7 @@
 #include <random>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "console/windows_names.h"
 #include "document/file_system.h"
@@ -367,6 +368,32 @@ bool writeFileSafely(const std::string& name, Existing existing,
     return saveOverFile(target, attributes, writeContent);
 }
 
+namespace {
+
+// The security identifier of the user that the program runs as, as text ("S-1-5-21-..."); empty
+// where it cannot be had.
+std::wstring userSid() {
+    HANDLE token = INVALID_HANDLE_VALUE;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+        return L"";
+    }
+    DWORD needed = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &needed);
+    std::vector<unsigned char> information(needed);
+    std::wstring sid;
+    LPWSTR text = nullptr;
+    if (needed != 0 && GetTokenInformation(token, TokenUser, information.data(), needed, &needed) &&
+        ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(information.data())->User.Sid,
+                               &text)) {
+        sid = text;
+        LocalFree(text);
+    }
+    CloseHandle(token);
+    return sid;
+}
+
+}  // namespace
+
 bool writeNewFileSafely(const std::string& name, const NewFileAccess& access,
                         const ContentWriter& writeContent) {
     if (!access.ownerOnly) {
@@ -379,10 +406,12 @@ bool writeNewFileSafely(const std::string& name, const NewFileAccess& access,
         GetLastError() != ERROR_FILE_NOT_FOUND) {
         return false;
     }
-    // Full access for the file's owner and the system alone, none inherited from the folder.
+    // Full access for the user and the system alone, none inherited from the folder.
+    const std::wstring user = userSid();
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(
-            L"D:P(A;;FA;;;OW)(A;;FA;;;SY)", SDDL_REVISION_1, &descriptor, nullptr)) {
+    if (user.empty() || !ConvertStringSecurityDescriptorToSecurityDescriptorW(
+                            (L"D:P(A;;FA;;;" + user + L")(A;;FA;;;SY)").c_str(), SDDL_REVISION_1,
+                            &descriptor, nullptr)) {
         return false;
     }
     SECURITY_ATTRIBUTES security{sizeof(SECURITY_ATTRIBUTES), descriptor, FALSE};

@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+// After windows.h, which it needs.
+#include <sddl.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -40,6 +44,24 @@ DWORD linksOf(const std::string& name) {
         file != INVALID_HANDLE_VALUE && GetFileInformationByHandle(file, &information);
     CloseHandle(file);
     return known ? information.nNumberOfLinks : 0;
+}
+
+// Who may do what with the file, in the security descriptor language.
+std::string accessOf(const std::string& name) {
+    DWORD needed = 0;
+    GetFileSecurityW(wide(name).c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &needed);
+    std::vector<unsigned char> descriptor(needed);
+    LPWSTR text = nullptr;
+    if (needed == 0 ||
+        !GetFileSecurityW(wide(name).c_str(), DACL_SECURITY_INFORMATION, descriptor.data(), needed,
+                          &needed) ||
+        !ConvertSecurityDescriptorToStringSecurityDescriptorW(
+            descriptor.data(), SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr)) {
+        return "unknown";
+    }
+    const std::wstring access = text;
+    LocalFree(text);
+    return std::string(access.begin(), access.end());
 }
 
 class WindowsSaveTest : public testing::Test {
@@ -130,6 +152,23 @@ TEST_F(WindowsSaveTest, SaveAsNewFileNeverReplacesAFile) {
     ASSERT_TRUE(saveAsNewFile(buffer, fresh));
     EXPECT_EQ(readFile(fresh), NEW_FILE);
     EXPECT_EQ((namesIn(directory.path())), (std::set<std::string>{"doc.qzn", "fresh.qzn"}));
+}
+
+// A file for its owner's eyes only, as a recovery file in a shared folder is made.
+TEST_F(WindowsSaveTest, ANewFileForItsOwnerAloneIsMadeAndNeverOverAnother) {
+    const std::string own = directory / "own.qzn";
+    ASSERT_TRUE(saveAsNewFile(buffer, own, NewFileAccess{std::string(), true}));
+    EXPECT_EQ(readFile(own), NEW_FILE);
+    // Two entries, the user's and the system's, and nothing from the folder. (Wine keeps them in
+    // an order of its own and drops the mark that the folder's entries are not inherited.)
+    const std::string access = accessOf(own);
+    EXPECT_NE(access.find("(A;;FA;;;SY)"), std::string::npos) << access;
+    EXPECT_NE(access.find("(A;;FA;;;S-1-5-"), std::string::npos) << access;
+    EXPECT_EQ(std::count(access.begin(), access.end(), '('), 2) << access;
+    writeFile(own, OLD_FILE);
+    EXPECT_FALSE(saveAsNewFile(buffer, own, NewFileAccess{std::string(), true}));
+    EXPECT_EQ(readFile(own), OLD_FILE);
+    EXPECT_EQ(namesIn(directory.path()), std::set<std::string>{"own.qzn"});
 }
 
 // Names that Windows would take for a device, or cannot give a file, and names that are no file.
