@@ -211,6 +211,29 @@ void appendWindow(const ScreenRecord& screen, TerminalWindow window, ScreenWrite
                terminalBytes);
 }
 
+void appendWindowChange(const ScreenRecord& shown, const ScreenRecord& next, TerminalWindow window,
+                        ScreenWriter& writer, std::string& terminalBytes) {
+    const auto rows = static_cast<std::uint64_t>(window.rows);
+    const std::uint64_t shownStart = windowStart(shown, rows);
+    const std::uint64_t nextStart = windowStart(next, rows);
+    const std::size_t same =
+        firstMismatch(keptBytesFrom(shown, shownStart), keptBytesFrom(next, nextStart));
+    if (shownStart + same == shown.size && nextStart + same == next.size) {
+        return;
+    }
+    // The rows before the difference are the same in both windows, from the top.
+    const LayoutEnd before = layOutEnd(keptBytesFrom(next, nextStart).substr(0, same), 0, rows);
+    std::uint64_t at = nextStart + same;
+    int column = before.column;
+    if (column == SCREEN_WIDTH) {
+        // The cursor cannot stand past a full row: the row's last byte is written again.
+        --at;
+        --column;
+    }
+    appendEraseFrom(static_cast<int>(before.rows), column, window.rows, terminalBytes);
+    layOutFrom(next, at, column, writer, terminalBytes);
+}
+
 std::uint64_t wholeScreenStart(const ScreenRecord& screen) {
     if (screen.size <= SCREEN_KEPT_LEAST) {
         return 0;

@@ -39,6 +39,11 @@ bool appendScreenChange(const ScreenRecord& shown, const ScreenRecord& next, Ter
 void appendWindow(const ScreenRecord& screen, TerminalWindow window, ScreenWriter& writer,
                   std::string& terminalBytes);
 
+// As appendWindow, for a window that shows `shown` as the whole screen would leave it: only its
+// rows from the first that differs in `next`'s window, nothing when none does.
+void appendWindowChange(const ScreenRecord& shown, const ScreenRecord& next, TerminalWindow window,
+                        ScreenWriter& writer, std::string& terminalBytes);
+
 // Where the whole screen's bytes begin: of a long one, the first row that begins in the last
 // SCREEN_KEPT_LEAST bytes, counted from a multiple of SCREEN_BLOCK, so that it stays where it is
 // while keys change the screen (a terminal that keeps more rows than that would otherwise have

@@ -269,7 +269,12 @@ void sendNextScreen(TerminalScreen& terminal) {
             // A screen that fits the window costs no more whole than the window does.
             resync = !windowTakesRows(window) || fitsWindow(next, window);
             if (!resync) {
-                appendWindow(next, window, terminal.writer, terminal.pending);
+                if (terminal.sent == terminal.shown.size) {
+                    appendWindowChange(terminal.shown, next, window, terminal.writer,
+                                       terminal.pending);
+                } else {
+                    appendWindow(next, window, terminal.writer, terminal.pending);
+                }
                 terminal.holds = TerminalHolds::WINDOW;
             }
             break;

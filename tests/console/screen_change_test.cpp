@@ -10,6 +10,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/console.h"
@@ -307,6 +308,41 @@ TEST(ScreenChangeAtTheWindowsCorner, AfterAFullRowAboveTheWindowIsStillAChange) 
     EXPECT_FALSE(erasesBelowFromTheCorner(bytes));
     terminal.feed(bytes);
     expectSameAsWhole(terminal, changed, window, "the changed screen");
+}
+
+// Only the window can be made right (a change above it as well): the window's rows are sent from
+// the first that differs, here one that begins after a full row, and nothing when none differs.
+TEST(ScreenChangeAtTheWindowsCorner, OnlyTheWindowSendsItsRowsFromTheFirstThatDiffers) {
+    const TerminalWindow window{25, 80};
+    std::string screen;
+    for (int line = 0; line < 30; ++line) {
+        screen += std::string(100, static_cast<char>('a' + line % 26)) + (line < 29 ? "\n" : "");
+    }
+    std::string aboveOnly = screen;
+    aboveOnly[3] = 'X';
+    std::string aboveAndAfterAFullRow = aboveOnly;
+    aboveAndAfterAFullRow[25 * 101 + 80] = 'X';  // row 51 of 60, the second of line 25
+    for (const auto& [next, sent] :
+         {std::pair{aboveOnly, false}, std::pair{aboveAndAfterAFullRow, true}}) {
+        TerminalEmulator terminal(window.rows, window.columns, Scrollback::Kept);
+        ScreenWriter writer;
+        std::string bytes;
+        appendWholeScreen(recordOf(screen), writer, bytes);
+        terminal.feed(bytes);
+        bytes.clear();
+        appendWindowChange(recordOf(screen), recordOf(next), window, writer, bytes);
+        EXPECT_EQ(!bytes.empty(), sent);
+        EXPECT_LT(bytes.size(), 80u * 10u);
+        terminal.feed(bytes);
+        TerminalEmulator whole(window.rows, window.columns, Scrollback::Kept);
+        ScreenWriter wholeWriter;
+        std::string wholeBytes;
+        appendWholeScreen(recordOf(next), wholeWriter, wholeBytes);
+        whole.feed(wholeBytes);
+        EXPECT_EQ(terminal.window(), whole.window());
+        EXPECT_EQ(terminal.cursor().row, whole.cursor().row);
+        EXPECT_EQ(terminal.cursor().column, whole.cursor().column);
+    }
 }
 
 // A screen longer than what is shown whole: typed at its end, each key a change, the terminal's
