@@ -92,16 +92,6 @@ void findKeyInput(WindowsConsole& console, HANDLE standardInput, bool& wordsFrom
     console.keyInput = nullptr;
 }
 
-// Rows are broken after the 80th column by the program itself, as the console it is written for
-// breaks them; a console as wide or wider must not break them a second time. A narrower one
-// still wraps, so that nothing is cut off.
-DWORD outputModeFor(HANDLE output) {
-    CONSOLE_SCREEN_BUFFER_INFO info{};
-    const bool narrow =
-        GetConsoleScreenBufferInfo(output, &info) != 0 && info.dwSize.X < SCREEN_WIDTH;
-    return ENABLE_PROCESSED_OUTPUT | (narrow ? ENABLE_WRAP_AT_EOL_OUTPUT : 0);
-}
-
 // The console's modes and cursor as found. The console outlives the program, so a program that
 // crashes must give them back too, or the shell after it would read no line.
 void giveModesBack(const WindowsConsole& console) {
@@ -149,7 +139,7 @@ void openConsole() {
     console.outputIsConsole = isConsole(console.output, console.outputMode);
     if (console.outputIsConsole) {
         GetConsoleCursorInfo(console.output, &console.cursor);
-        SetConsoleMode(console.output, outputModeFor(console.output));
+        setScreenOutputMode(console.output);
     }
     openWindowsScreen(console.output, console.outputIsConsole);
     openWindowsInput(console.keyInput, wordsFromKeys);

@@ -112,12 +112,21 @@ std::string_view lastRows(std::string_view laidOut, int rows) {
     return laidOut.substr(start + NEW_ROW.size());
 }
 
+// Rows are broken after the 80th column by the program itself, as the console it is written for
+// breaks them; a console as wide or wider must not break them a second time. A narrower one
+// still wraps, so that nothing is cut off.
+DWORD outputModeFor(SHORT width) {
+    return ENABLE_PROCESSED_OUTPUT | (width < SCREEN_WIDTH ? ENABLE_WRAP_AT_EOL_OUTPUT : 0);
+}
+
 void drawWholeScreen(WindowsScreen& state) {
     CONSOLE_SCREEN_BUFFER_INFO info{};
     if (GetConsoleScreenBufferInfo(state.output, &info) == 0) {
         state.broken = true;
         return;
     }
+    // The console may have been made narrower or wider since the last screen.
+    SetConsoleMode(state.output, outputModeFor(info.dwSize.X));
     emptyConsole(state, info);
     state.writer = ScreenWriter{};
     std::string laidOut;
@@ -179,6 +188,13 @@ ScreenStream& stream() {
 }
 
 }  // namespace
+
+void setScreenOutputMode(void* output) {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    const SHORT width =
+        GetConsoleScreenBufferInfo(output, &info) != 0 ? info.dwSize.X : SCREEN_WIDTH;
+    SetConsoleMode(output, outputModeFor(width));
+}
 
 void openWindowsScreen(void* output, bool console) {
     WindowsScreen& state = screen();

@@ -8,6 +8,11 @@
 
 #include <string_view>
 
+// Sets the output mode that the screens are written in on the console `output` (a HANDLE), for
+// its width now: processed output, and wrapping at the end of a row only on a console narrower
+// than the screen.
+void setScreenOutputMode(void* output);
+
 // Gives std::cout a buffer of ours that writes to `output` (a HANDLE); `console` says whether it
 // is a console screen buffer.
 void openWindowsScreen(void* output, bool console);
