@@ -213,12 +213,7 @@ void waitForRoom(TerminalScreen& terminal) {
     }
 }
 
-void beginResync(TerminalScreen& terminal) {
-    terminal.pending.append(CLEAR_SCREEN);
-    terminal.writer = ScreenWriter{};
-    terminal.sent = wholeScreenStart(terminal.shown);
-    terminal.holds = TerminalHolds::CLEARED;
-}
+void beginResync(TerminalScreen& terminal);
 
 void sendResyncPiece(TerminalScreen& terminal) {
     ScreenRecord& shown = terminal.shown;
@@ -232,6 +227,16 @@ void sendResyncPiece(TerminalScreen& terminal) {
     if (end == shown.size) {
         terminal.holds = TerminalHolds::EXACT;
     }
+}
+
+// The clear goes out with the first piece, so that the terminal never shows the empty screen
+// between them.
+void beginResync(TerminalScreen& terminal) {
+    terminal.pending.append(CLEAR_SCREEN);
+    terminal.writer = ScreenWriter{};
+    terminal.sent = wholeScreenStart(terminal.shown);
+    terminal.holds = TerminalHolds::CLEARED;
+    sendResyncPiece(terminal);
 }
 
 bool fitsWindow(const ScreenRecord& record, TerminalWindow window) {
@@ -343,11 +348,11 @@ bool quietSince(const TerminalScreen& terminal) {
 bool sendDueWork(TerminalScreen& terminal, bool evenBeforeQuiet) {
     if (terminal.holds == TerminalHolds::WINDOW && (evenBeforeQuiet || quietSince(terminal))) {
         beginResync(terminal);
-    }
-    if (terminal.holds != TerminalHolds::CLEARED) {
+    } else if (terminal.holds == TerminalHolds::CLEARED) {
+        sendResyncPiece(terminal);
+    } else {
         return false;
     }
-    sendResyncPiece(terminal);
     sendCursor(terminal);
     writePending(terminal);
     return true;
