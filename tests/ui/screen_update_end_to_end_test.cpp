@@ -85,23 +85,33 @@ constexpr std::size_t WINDOW_BYTES = 2 * 80 * WINDOW_ROWS;
 TEST_F(ScreenUpdate, SendsTheWindowFirstAndTheWholeScreenOnceTheKeysPause) {
     auto session = open(60);
     std::string left;
-    std::string right;
     for (int key = 0; key < 300; ++key) {
         left += "\x1b[D";
-        right += "\x1b[C";
+    }
+    std::string toTheStart;
+    std::string toTheEnd;
+    for (int key = 0; key < 700; ++key) {
+        toTheStart += "\x1b[D";
+        toTheEnd += "\x1b[C";
     }
     const struct {
         const char* name;
         std::string keys;
         std::string shown;  // empty: no row shows the mark
         std::string inTheWholeScreen;
+        // Whether the window changes: else nothing comes before the whole screen.
+        bool windowChanges;
     } cases[] = {
         // The mark leaves a row above the window: that row has scrolled out of it.
-        {"a change above the window", left, "", lineWithMark(60, 300)},
-        {"back across the window's top", right, "wiersz 60" + MARK, "wiersz 60" + MARK},
+        {"a change above the window", left, "", lineWithMark(60, 300), true},
+        // Typed in the middle of a document three windows tall, above the window: the window
+        // shows the same rows.
+        {"typed in the middle", "abc", "", "abc" + MARK, false},
+        {"typed at the start", toTheStart + "xyz", "", "xyz" + MARK + "wiersz 1", false},
+        {"back to the end", toTheEnd, "wiersz 60" + MARK, "wiersz 60" + MARK, true},
         // Backspace joins the last two lines: the screen loses a row, which cannot come back from
         // the scrollback.
-        {"a shorter screen", std::string(10, '\x7f'), "wiersz 59" + MARK, "wiersz 59" + MARK},
+        {"a shorter screen", std::string(10, '\x7f'), "wiersz 59" + MARK, "wiersz 59" + MARK, true},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
@@ -114,7 +124,7 @@ TEST_F(ScreenUpdate, SendsTheWindowFirstAndTheWholeScreenOnceTheKeysPause) {
         seen = session->output().size();
         const std::size_t clear = sent.find(CLEAR);
         ASSERT_NE(clear, std::string::npos) << "no whole screen after the pause";
-        EXPECT_GT(clear, 0u) << "the window first";
+        EXPECT_EQ(clear > 0, test.windowChanges) << "the window first";
         EXPECT_LT(clear, WINDOW_BYTES);
         EXPECT_EQ(sent.find(CLEAR, clear + 1), std::string::npos) << "one whole screen";
         EXPECT_NE(sent.find(test.inTheWholeScreen, clear), std::string::npos);
