@@ -17,6 +17,8 @@ namespace fs = std::filesystem;
 // UTF-16 units, of which a name never has more than it has bytes of UTF-8.
 constexpr std::size_t NAME_LIMIT = 255;
 constexpr std::string_view ENDING = ".save";
+// The recovery file's name where the document's own cannot be made anywhere.
+constexpr std::string_view PLAIN_BASE = "nupo.qzn";
 // Every taken number is a file that someone left there; this many only ends a hopeless search.
 constexpr int MOST_NUMBERS = 1000;
 
@@ -188,13 +190,20 @@ bool updateEarlier(Written& earlier, const TextBuffer& document) {
     return true;
 }
 
+// The document's own name first; then, where no place takes a file of that name (Windows has
+// names that no folder takes: CON, a name with a question mark, ...), a plain one, since the
+// text must not be lost for its name.
 bool writeNew(const TextBuffer& document, const std::string& name, Written& written) {
     const std::string fileSystemName = nameForFileSystem(name);
-    const std::string base = fileSystemName.substr(directoryLength(fileSystemName));
-    for (const Place& place : placesFor(name, fileSystemName)) {
-        if (writeIn(place, base, document, written)) {
-            noteAsWritten(written, document);
-            return true;
+    const std::vector<Place> places = placesFor(name, fileSystemName);
+    const std::string bases[] = {fileSystemName.substr(directoryLength(fileSystemName)),
+                                 std::string(PLAIN_BASE)};
+    for (const std::string& base : bases) {
+        for (const Place& place : places) {
+            if (writeIn(place, base, document, written)) {
+                noteAsWritten(written, document);
+                return true;
+            }
         }
     }
     return false;

@@ -104,4 +104,19 @@ INSTANTIATE_TEST_SUITE_P(
                      "a" + POLISH_UTF8 + ".save"}),
     CaseName());
 
+#ifdef _WIN32
+// No folder takes a file named after a device or with a question mark, so the document's own name
+// cannot be had anywhere: the text is kept under a plain name beside it all the same.
+TEST_F(RecoveryFileTest, TakesAPlainNameWhereNoFolderTakesTheDocumentsOwn) {
+    for (const std::string name : {"con.qzn", "a?b.qzn"}) {
+        TextBuffer document;
+        std::string shown;
+        ASSERT_TRUE(writeRecoveryFile(typed(document, "ab"), name, shown)) << name;
+        EXPECT_EQ(shown, "nupo.qzn.save") << name;
+        EXPECT_EQ(readFile("nupo.qzn.save"), DOCUMENT) << name;
+        std::filesystem::remove("nupo.qzn.save");
+    }
+}
+#endif
+
 }  // namespace
