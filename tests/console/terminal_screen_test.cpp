@@ -327,4 +327,43 @@ INSTANTIATE_TEST_SUITE_P(
                     Shape{24, 120, 160, Mark::IN_THE_MIDDLE}),
     describe);
 
+// Once the quiet time has passed the scrollback is sent again in pieces, each once the terminal
+// has taken the one before; a key meanwhile ends it and gets its window, and the next pause sends
+// it whole.
+TEST(TerminalScreenResync, GivesWayToAKey) {
+    const std::string name = "notatki.qzn";
+    TextBuffer buffer;
+    for (int row = 0; row < 3000; ++row) {
+        for (const char byte : "wiersz " + std::to_string(row)) {
+            buffer.insert(static_cast<unsigned char>(byte));
+        }
+        buffer.insert(LINE_BREAK);
+    }
+    TerminalUnderTest terminal(24, 80);
+    ASSERT_TRUE(terminal.opened);
+    std::string screen = editorScreen(buffer, name);
+    TerminalUnderTest::draw(screen);
+    noteTextDrawn(buffer);
+    terminal.settle();
+    for (int step = 0; step < 600; ++step) {
+        buffer.move('L');  // to a row far above the window
+    }
+    TerminalUnderTest::drawTaking(buffer, editorScreen(buffer, name));
+    terminal.settle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    const std::size_t before = terminal.sentBytes;
+    goOnWithTerminalScreen();
+    terminal.readEverything();
+    const std::size_t piece = terminal.sentBytes - before;
+    EXPECT_GT(piece, 0u) << "no resync after the quiet time";
+    EXPECT_LT(piece, screen.size() / 2) << "the resync in one piece";
+    buffer.insert('k');
+    screen = editorScreen(buffer, name);
+    TerminalUnderTest::drawTaking(buffer, screen);
+    terminal.settle();
+    expectAsWhole(terminal.emulator, screen, false, "the key during the resync");
+    terminal.settle(1000);
+    expectAsWhole(terminal.emulator, screen, true, "after the next pause");
+}
+
 }  // namespace
