@@ -220,7 +220,11 @@ void sendResyncPiece(TerminalScreen& terminal) {
     if (terminal.sent < wholeScreenStart(shown)) {
         beginResync(terminal);  // the screen grew by more than it shows whole meanwhile
     }
-    const std::uint64_t end = std::min(shown.size, terminal.sent + RESYNC_PIECE);
+    // A window that does not take rows cannot be made right on its own when a key cuts the
+    // resync short: there the whole screen goes out at once.
+    const std::uint64_t piece =
+        windowTakesRows(windowOf(terminal.fd)) ? RESYNC_PIECE : shown.size - terminal.sent;
+    const std::uint64_t end = std::min(shown.size, terminal.sent + piece);
     layOutBytes(terminal.writer, keptBytesFrom(shown, terminal.sent).substr(0, end - terminal.sent),
                 terminal.pending);
     terminal.sent = end;
