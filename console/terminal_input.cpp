@@ -14,11 +14,11 @@
 #include "console/console_constants.h"
 #include "console/ending_signals.h"
 #include "console/key_decoder.h"
+#include "console/pending_input.h"
 #include "console/terminal_modes.h"
 #include "console/terminal_output.h"
 #include "console/terminal_screen.h"
 #include "console/text_characters.h"
-#include "console/words.h"
 
 namespace {
 
@@ -37,17 +37,8 @@ struct TerminalInput {
     // them.
     std::string keyBytes;
     Clock::time_point lastKeyByte;
-    // Codes decoded and not yet given, each a byte: the second code of a two-code key, or the rest
-    // of what a typed character became.
-    std::string queuedCodes;
-    // Answer lines not yet taken by a word, or what was read from standard input and not yet
-    // taken by a word (or, with no terminal, by a key).
-    std::string wordBytes;
-    // The last line from the terminal ended with Ctrl-D: it ends the word in it.
-    bool lineCut = false;
-    // With no terminal: the last read was a word, whose line end is no key.
-    bool afterWord = false;
-    bool ended = false;
+    // Codes, answer lines and what standard input gave, not yet taken.
+    PendingInput pending;
 };
 
 TerminalInput& input() {
@@ -158,7 +149,7 @@ int millisecondsSince(Clock::time_point then) {
 }
 
 int endInput(TerminalInput& state) {
-    state.ended = true;
+    state.pending.ended = true;
     return INPUT_ENDED;
 }
 
@@ -176,42 +167,12 @@ Waited waitUnlessPending(int fd, int timeoutMs) {
     return waitForInput(fd, timeoutMs);
 }
 
-// Makes `count` bytes wait in wordBytes, as far as standard input has them. False when it ends
-// before.
-bool haveStandardInput(TerminalInput& state, std::size_t count) {
-    while (state.wordBytes.size() < count) {
-        if (waitUnlessPending(STANDARD_INPUT, -1) == Waited::ENDED ||
-            readInto(STANDARD_INPUT, state.wordBytes) <= 0) {
-            return false;
-        }
+// Standard input as the script reads it: the screen goes to the terminal before every wait.
+InputRead readStandardInput(std::string& bytes) {
+    if (waitUnlessPending(STANDARD_INPUT, -1) == Waited::ENDED) {
+        return InputRead::ENDING;
     }
-    return true;
-}
-
-// The line end (LF, or CR LF) that ended the line of the word just read is no key: a script gives
-// a name on its own line and then the text.
-void skipLineEndAfterWord(TerminalInput& state) {
-    if (!haveStandardInput(state, 1)) {
-        return;
-    }
-    if (state.wordBytes[0] == '\n') {
-        state.wordBytes.erase(0, 1);
-    } else if (state.wordBytes[0] == '\r' && haveStandardInput(state, 2) &&
-               state.wordBytes[1] == '\n') {
-        state.wordBytes.erase(0, 2);
-    }
-}
-
-int keyFromStandardInput(TerminalInput& state) {
-    if (std::exchange(state.afterWord, false)) {
-        skipLineEndAfterWord(state);
-    }
-    if (!haveStandardInput(state, 1)) {
-        return endInput(state);
-    }
-    const auto key = static_cast<unsigned char>(state.wordBytes.front());
-    state.wordBytes.erase(0, 1);
-    return key;
+    return readInto(STANDARD_INPUT, bytes) > 0 ? InputRead::MORE : InputRead::AT_END;
 }
 
 // Reads what the terminal holds already, without waiting.
@@ -258,23 +219,6 @@ bool nextTerminalKey(TerminalInput& state, DecodedKey& key) {
     }
 }
 
-// Gives the codes of a typed character's text in turn. 'O' with an acute accent is KEY_EXTENDED's
-// own byte, which is given as the pair KEY_EXTENDED, KEY_EXTENDED_SELF that no real key gives.
-void queueText(TerminalInput& state, std::string_view text) {
-    for (const char byte : text) {
-        state.queuedCodes.push_back(byte);
-        if (static_cast<unsigned char>(byte) == KEY_EXTENDED) {
-            state.queuedCodes.push_back(static_cast<char>(KEY_EXTENDED_SELF));
-        }
-    }
-}
-
-int takeQueuedCode(TerminalInput& state) {
-    const auto code = static_cast<unsigned char>(state.queuedCodes.front());
-    state.queuedCodes.erase(0, 1);
-    return code;
-}
-
 // A key, or text that cannot act as one.
 bool givesKey(const DecodedKey& key) {
     return key.count > 0 || (!key.text.empty() && !actsAsKey(key.text, TypedInto::KEYS));
@@ -289,13 +233,13 @@ int keyFromTerminal(TerminalInput& state) {
         }
         if (key.count > 0) {
             if (key.count == 2) {
-                state.queuedCodes.push_back(static_cast<char>(key.codes[1]));
+                state.pending.queuedCodes.push_back(static_cast<char>(key.codes[1]));
             }
             return key.codes[0];
         }
         if (givesKey(key)) {
-            queueText(state, key.text);
-            return takeQueuedCode(state);
+            queueText(state.pending, key.text);
+            return takeQueuedCode(state.pending);
         }
         // A character that the text cannot keep, or whose byte would act as a key here.
         if (key.refused || !key.text.empty()) {
@@ -312,8 +256,8 @@ void echo(std::string_view bytes) {
 // The answer as typed reaches the terminal before whatever the program shows next, as the
 // terminal's own echo would, even when it was typed ahead.
 void takeLine(TerminalInput& state, const std::string& line, bool cut) {
-    state.wordBytes.append(line);
-    state.lineCut = cut;
+    state.pending.wordBytes.append(line);
+    state.pending.lineCut = cut;
     putScreenOnTerminal();
 }
 
@@ -325,7 +269,7 @@ bool readTerminalLine(TerminalInput& state) {
     for (;;) {
         DecodedKey key;
         if (!nextTerminalKey(state, key)) {
-            state.ended = true;
+            state.pending.ended = true;
             return false;
         }
         if (key.refused || actsAsKey(key.text, TypedInto::ANSWER)) {
@@ -369,39 +313,8 @@ bool readTerminalLine(TerminalInput& state) {
     }
 }
 
-bool wordFromTerminal(TerminalInput& state, std::string& word) {
-    for (;;) {
-        if (takeWord(state.wordBytes, state.lineCut, word)) {
-            state.lineCut = false;
-            return true;
-        }
-        if (state.lineCut) {
-            state.lineCut = false;
-            return false;  // Ctrl-D ended this answer with no word in it
-        }
-        if (!readTerminalLine(state)) {
-            return false;
-        }
-    }
-}
-
-bool wordFromStandardInput(TerminalInput& state, std::string& word) {
-    bool atEnd = false;
-    for (;;) {
-        if (takeWord(state.wordBytes, atEnd, word)) {
-            return true;
-        }
-        if (atEnd) {
-            state.ended = true;
-            return false;
-        }
-        const Waited waited = waitUnlessPending(STANDARD_INPUT, -1);
-        if (waited == Waited::ENDED) {
-            state.ended = true;
-            return false;
-        }
-        atEnd = readInto(STANDARD_INPUT, state.wordBytes) <= 0;
-    }
+bool readAnswerLine() {
+    return readTerminalLine(input());
 }
 
 }  // namespace
@@ -422,18 +335,19 @@ void closeTerminalInput() {
 
 int readTerminalKey() {
     TerminalInput& state = input();
-    if (!state.queuedCodes.empty()) {
-        return takeQueuedCode(state);
+    if (!state.pending.queuedCodes.empty()) {
+        return takeQueuedCode(state.pending);
     }
     if (terminalInputEnded()) {
         return INPUT_ENDED;
     }
-    return state.keysFromTerminal ? keyFromTerminal(state) : keyFromStandardInput(state);
+    return state.keysFromTerminal ? keyFromTerminal(state)
+                                  : keyFromStandardInput(state.pending, readStandardInput);
 }
 
 bool terminalKeyWaiting() {
     TerminalInput& state = input();
-    if (!state.queuedCodes.empty()) {
+    if (!state.pending.queuedCodes.empty()) {
         return true;
     }
     if (!state.keysFromTerminal || terminalInputEnded()) {
@@ -457,15 +371,16 @@ bool readTerminalWord(std::string& word) {
     }
     showCursorOnTerminal(true);
     std::string taken;
-    const bool found = state.wordsFromTerminal ? wordFromTerminal(state, taken)
-                                               : wordFromStandardInput(state, taken);
+    const bool found = state.wordsFromTerminal
+                           ? wordFromAnswerLines(state.pending, readAnswerLine, taken)
+                           : wordFromStandardInput(state.pending, readStandardInput, taken);
     if (found) {
         word = std::move(taken);
     }
-    state.afterWord = found && !state.keysFromTerminal;
+    state.pending.afterWord = found && !state.keysFromTerminal;
     return found;
 }
 
 bool terminalInputEnded() {
-    return input().ended || endingSignalNumber() != 0 || screenOutputFailed();
+    return input().pending.ended || endingSignalNumber() != 0 || screenOutputFailed();
 }

@@ -11,11 +11,11 @@
 #include <utility>
 
 #include "console/console_constants.h"
+#include "console/pending_input.h"
 #include "console/text_characters.h"
 #include "console/windows_ending.h"
 #include "console/windows_keys.h"
 #include "console/windows_screen.h"
-#include "console/words.h"
 
 namespace {
 
@@ -27,17 +27,8 @@ struct WindowsInput {
     bool wordsFromKeys = false;
     // Keys that the console gave and no read has taken yet, typed ahead.
     std::deque<ConsoleKeyCodes> keys;
-    // Codes taken from a key and not yet given, each a byte: the second code of a two-code key,
-    // or the rest of what a typed character became.
-    std::string queuedCodes;
-    // Answer lines not yet taken by a word, or what was read from standard input and not yet
-    // taken by a word (or, with no console, by a key).
-    std::string wordBytes;
-    // The last line from the console was ended with Ctrl-D or Ctrl-Z: it ends the word in it.
-    bool lineCut = false;
-    // With no console: the last read was a word, whose line end is no key.
-    bool afterWord = false;
-    bool ended = false;
+    // Codes, answer lines and what standard input gave, not yet taken.
+    PendingInput pending;
 };
 
 WindowsInput& input() {
@@ -124,77 +115,24 @@ bool nextConsoleKey(WindowsInput& state, ConsoleKeyCodes& key) {
 }
 
 int endInput(WindowsInput& state) {
-    state.ended = true;
+    state.pending.ended = true;
     return INPUT_ENDED;
 }
 
-// Reads what standard input has into `wordBytes`: false at its end, when it failed, or when an
-// ending cut the read short.
-bool readStandardInput(WindowsInput& state) {
+// Standard input as the script reads it: the screen goes to the console before every read.
+InputRead readStandardInput(std::string& into) {
     putScreenOnConsole();
     if (screenFailed() || endingCame()) {
-        return false;
+        return InputRead::ENDING;
     }
     char bytes[READ_SIZE];
     DWORD read = 0;
     if (ReadFile(GetStdHandle(STD_INPUT_HANDLE), bytes, READ_SIZE, &read, nullptr) == 0 ||
         read == 0 || endingCame()) {
-        return false;
+        return endingCame() || screenFailed() ? InputRead::ENDING : InputRead::AT_END;
     }
-    state.wordBytes.append(bytes, read);
-    return true;
-}
-
-bool haveStandardInput(WindowsInput& state, std::size_t count) {
-    while (state.wordBytes.size() < count) {
-        if (!readStandardInput(state)) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// The line end (LF, or CR LF) that ended the line of the word just read is no key: a script gives
-// a name on its own line and then the text.
-void skipLineEndAfterWord(WindowsInput& state) {
-    if (!haveStandardInput(state, 1)) {
-        return;
-    }
-    if (state.wordBytes[0] == '\n') {
-        state.wordBytes.erase(0, 1);
-    } else if (state.wordBytes[0] == '\r' && haveStandardInput(state, 2) &&
-               state.wordBytes[1] == '\n') {
-        state.wordBytes.erase(0, 2);
-    }
-}
-
-int keyFromStandardInput(WindowsInput& state) {
-    if (std::exchange(state.afterWord, false)) {
-        skipLineEndAfterWord(state);
-    }
-    if (!haveStandardInput(state, 1)) {
-        return endInput(state);
-    }
-    const auto key = static_cast<unsigned char>(state.wordBytes.front());
-    state.wordBytes.erase(0, 1);
-    return key;
-}
-
-// Gives the codes of a typed character's text in turn. 'O' with an acute accent is KEY_EXTENDED's
-// own byte, which is given as the pair KEY_EXTENDED, KEY_EXTENDED_SELF that no real key gives.
-void queueText(WindowsInput& state, std::string_view text) {
-    for (const char byte : text) {
-        state.queuedCodes.push_back(byte);
-        if (static_cast<unsigned char>(byte) == KEY_EXTENDED) {
-            state.queuedCodes.push_back(static_cast<char>(KEY_EXTENDED_SELF));
-        }
-    }
-}
-
-int takeQueuedCode(WindowsInput& state) {
-    const auto code = static_cast<unsigned char>(state.queuedCodes.front());
-    state.queuedCodes.erase(0, 1);
-    return code;
+    into.append(bytes, read);
+    return InputRead::MORE;
 }
 
 // A key, or text that cannot act as one.
@@ -211,13 +149,13 @@ int keyFromConsole(WindowsInput& state) {
         }
         if (key.count > 0) {
             if (key.count == 2) {
-                state.queuedCodes.push_back(static_cast<char>(key.codes[1]));
+                state.pending.queuedCodes.push_back(static_cast<char>(key.codes[1]));
             }
             return key.codes[0];
         }
         if (givesKey(key)) {
-            queueText(state, key.text);
-            return takeQueuedCode(state);
+            queueText(state.pending, key.text);
+            return takeQueuedCode(state.pending);
         }
         // A character that the text cannot keep, or whose byte would act as a key here.
         ringBell();
@@ -231,8 +169,8 @@ constexpr std::string_view CTRL_Z_SHOWN = "^Z";
 // The answer as typed reaches the console before whatever the program shows next, as the
 // console's own echo would, even when it was typed ahead.
 void takeLine(WindowsInput& state, const std::string& line, bool cut) {
-    state.wordBytes.append(line);
-    state.lineCut = cut;
+    state.pending.wordBytes.append(line);
+    state.pending.lineCut = cut;
     putScreenOnConsole();
 }
 
@@ -246,7 +184,7 @@ bool readConsoleLine(WindowsInput& state) {
     for (;;) {
         ConsoleKeyCodes key;
         if (!nextConsoleKey(state, key)) {
-            state.ended = true;
+            state.pending.ended = true;
             return false;
         }
         if (key.refused || actsAsKey(key.text, TypedInto::ANSWER)) {
@@ -271,7 +209,7 @@ bool readConsoleLine(WindowsInput& state) {
         }
         if (code == KEY_CTRL_C) {
             noteEnding(ENDED_BY_INTERRUPT);
-            state.ended = true;
+            state.pending.ended = true;
             return false;
         }
         if (code == KEY_BACKSPACE) {
@@ -298,38 +236,8 @@ bool readConsoleLine(WindowsInput& state) {
     }
 }
 
-bool wordFromConsole(WindowsInput& state, std::string& word) {
-    for (;;) {
-        if (takeWord(state.wordBytes, state.lineCut, word)) {
-            state.lineCut = false;
-            return true;
-        }
-        if (state.lineCut) {
-            state.lineCut = false;
-            return false;  // Ctrl-D or Ctrl-Z ended this answer with no word in it
-        }
-        if (!readConsoleLine(state)) {
-            return false;
-        }
-    }
-}
-
-bool wordFromStandardInput(WindowsInput& state, std::string& word) {
-    bool atEnd = false;
-    for (;;) {
-        if (takeWord(state.wordBytes, atEnd, word)) {
-            return true;
-        }
-        if (atEnd) {
-            state.ended = true;
-            return false;
-        }
-        atEnd = !readStandardInput(state);
-        if (atEnd && (endingCame() || screenFailed())) {
-            state.ended = true;
-            return false;
-        }
-    }
+bool readAnswerLine() {
+    return readConsoleLine(input());
 }
 
 }  // namespace
@@ -350,15 +258,16 @@ int readWindowsKey() {
     if (windowsInputEnded()) {
         return INPUT_ENDED;
     }
-    if (!state.queuedCodes.empty()) {
-        return takeQueuedCode(state);
+    if (!state.pending.queuedCodes.empty()) {
+        return takeQueuedCode(state.pending);
     }
-    return state.keyInput == nullptr ? keyFromStandardInput(state) : keyFromConsole(state);
+    return state.keyInput == nullptr ? keyFromStandardInput(state.pending, readStandardInput)
+                                     : keyFromConsole(state);
 }
 
 bool windowsKeyWaiting() {
     WindowsInput& state = input();
-    if (!state.queuedCodes.empty()) {
+    if (!state.pending.queuedCodes.empty()) {
         return true;
     }
     if (state.keyInput == nullptr || windowsInputEnded()) {
@@ -378,15 +287,16 @@ bool readWindowsWord(std::string& word) {
     }
     showConsoleCursor(true);
     std::string taken;
-    const bool found =
-        state.wordsFromKeys ? wordFromConsole(state, taken) : wordFromStandardInput(state, taken);
+    const bool found = state.wordsFromKeys
+                           ? wordFromAnswerLines(state.pending, readAnswerLine, taken)
+                           : wordFromStandardInput(state.pending, readStandardInput, taken);
     if (found) {
         word = std::move(taken);
     }
-    state.afterWord = found && state.keyInput == nullptr;
+    state.pending.afterWord = found && state.keyInput == nullptr;
     return found;
 }
 
 bool windowsInputEnded() {
-    return input().ended || endingCame() || screenFailed();
+    return input().pending.ended || endingCame() || screenFailed();
 }
