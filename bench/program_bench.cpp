@@ -30,7 +30,7 @@
 #include "bench/program_options.h"
 #include "bench/program_session.h"
 #include "bench/program_table.h"
-#include "tests/support/scratch_directory.h"
+#include "harness/scratch_directory.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "bench/program_terminal.h"
 #include "bench/program_texts.h"
 #include "harness/document_writer.h"
-#include "tests/support/whole_file.h"
+#include "harness/whole_file.h"
 
 namespace {
 

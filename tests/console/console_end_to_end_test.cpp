@@ -13,8 +13,8 @@
 #include "harness/terminal_session.h"
 #include "tests/support/named_case.h"
 #include "tests/support/run_without_terminal.h"
-#include "tests/support/scratch_directory.h"
-#include "tests/support/whole_file.h"
+#include "harness/scratch_directory.h"
+#include "harness/whole_file.h"
 
 namespace {
 

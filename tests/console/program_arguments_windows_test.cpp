@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tests/support/scratch_fixture.h"
-#include "tests/support/whole_file.h"
+#include "harness/whole_file.h"
 
 namespace {
 

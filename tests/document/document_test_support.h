@@ -9,8 +9,8 @@
 
 #include "document/text_buffer.h"
 #include "tests/support/named_case.h"
-#include "tests/support/scratch_directory.h"
-#include "tests/support/whole_file.h"
+#include "harness/scratch_directory.h"
+#include "harness/whole_file.h"
 
 // Replaces the buffer's cells by `cells`, with the mark expected at `cursor`.
 void fill(TextBuffer& buffer, const std::string& cells, std::int32_t cursor);

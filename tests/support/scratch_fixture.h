@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "tests/support/scratch_directory.h"
+#include "harness/scratch_directory.h"
 
 class ScratchDirectoryTest : public testing::Test {
   protected:

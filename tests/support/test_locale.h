@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/scratch_directory.h"
+#include "harness/scratch_directory.h"
 
 class TestLocale {
   public:

@@ -10,7 +10,7 @@
 #include "console/memory_console.h"
 #include "tests/support/named_case.h"
 #include "tests/support/scratch_fixture.h"
-#include "tests/support/whole_file.h"
+#include "harness/whole_file.h"
 
 // Runs `screen` on the in-memory console and gives back everything it wrote.
 inline std::string runScripted(const std::string& keys, const std::string& words,

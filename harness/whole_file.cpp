@@ -1,4 +1,4 @@
-#include "tests/support/whole_file.h"
+#include "harness/whole_file.h"
 
 #include <cstdio>
 #include <cstdlib>

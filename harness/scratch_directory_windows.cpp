@@ -7,7 +7,7 @@
 #include <string>
 #include <system_error>
 
-#include "tests/support/scratch_directory.h"
+#include "harness/scratch_directory.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tests/support/scratch_directory.h"
+#include "harness/scratch_directory.h"
 
 #include <stdlib.h>
 
