@@ -37,6 +37,16 @@ std::string formatRatio(double numerator, double denominator) {
     return text;
 }
 
+// A goal's ratio, to three decimals near its bound, where the verdict is decided.
+std::string formatGoalRatio(double ratio) {
+    if (ratio < 0) {
+        return "—";
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, ratio < 10 ? "%.3f×" : "%.0f×", ratio);
+    return text;
+}
+
 std::string formatCount(double count) {
     if (count < 0) {
         return "—";
@@ -327,7 +337,7 @@ void printGoals(const Results& results, const Options& options) {
             for (const Position position : options.positions) {
                 const double ratio = goal.ratio(results, options, size, position);
                 met = met && ratio >= 0 && ratio <= goal.most;
-                std::printf(" %s |", formatRatio(ratio, 1).c_str());
+                std::printf(" %s |", formatGoalRatio(ratio).c_str());
             }
             std::printf(" %s |\n", met ? "yes" : "no");
         }
