@@ -17,6 +17,7 @@
 #include "console/control_sequences.h"
 #include "document/text_buffer.h"
 #include "harness/terminal_emulator.h"
+#include "tests/console/random_keys.h"
 #include "ui/screen_header.h"
 
 namespace {
@@ -77,32 +78,6 @@ std::string describe(const testing::TestParamInfo<Shape>& info) {
 }
 
 class ScreenChangeProperty : public testing::TestWithParam<Shape> {};
-
-// Typing at the end and in the middle, Enter, Backspace that joins lines, Left and Right far
-// enough to go above the window and back, and lines long enough to wrap.
-void pressRandomKey(TextBuffer& buffer, std::minstd_rand& random) {
-    const unsigned choice = static_cast<unsigned>(random()) % 100;
-    if (choice < 45) {
-        constexpr unsigned char TYPED[] = {'a', 'b', 'x', ' ', '.', 0xA5, 0xDB, 0x1F, 0xB3};
-        buffer.insert(TYPED[static_cast<unsigned>(random()) % sizeof TYPED]);
-    } else if (choice < 55) {
-        buffer.insert(LINE_BREAK);
-    } else if (choice < 70) {
-        buffer.eraseBeforeCursor();
-    } else if (choice < 80) {
-        for (unsigned step = static_cast<unsigned>(random()) % 400; step > 0; --step) {
-            buffer.move('L');
-        }
-    } else if (choice < 90) {
-        for (unsigned step = static_cast<unsigned>(random()) % 400; step > 0; --step) {
-            buffer.move('P');
-        }
-    } else {
-        for (unsigned count = 70 + static_cast<unsigned>(random()) % 120; count > 0; --count) {
-            buffer.insert('w');
-        }
-    }
-}
 
 TEST_P(ScreenChangeProperty, LeavesTheWindowAndTheScrollbackAsTheWholeScreenWould) {
     const Shape shape = GetParam();

@@ -26,6 +26,7 @@
 #include "console/terminal_screen.h"
 #include "document/text_buffer.h"
 #include "harness/terminal_emulator.h"
+#include "tests/console/random_keys.h"
 #include "ui/screen_header.h"
 
 namespace {
@@ -223,34 +224,6 @@ std::string describe(const testing::TestParamInfo<Shape>& info) {
     return std::to_string(info.param.columns) + "x" + std::to_string(info.param.rows) + "_" +
            std::to_string(info.param.documentRows) + "rows_" +
            marks[static_cast<int>(info.param.mark)];
-}
-
-// Typing, Enter, Backspace that joins lines, Left and Right far enough to go above the window and
-// back, and lines long enough to wrap.
-void pressRandomKey(TextBuffer& buffer, std::minstd_rand& random) {
-    const unsigned choice = static_cast<unsigned>(random()) % 100;
-    if (choice < 45) {
-        constexpr unsigned char TYPED[] = {'a', 'b', 'x', ' ', '.', 0xA5, 0xDB, 0x1F, 0xB3};
-        buffer.insert(TYPED[static_cast<unsigned>(random()) % sizeof TYPED]);
-    } else if (choice < 53) {
-        buffer.insert(LINE_BREAK);
-    } else if (choice < 70) {
-        for (unsigned count = 1 + static_cast<unsigned>(random()) % 3; count > 0; --count) {
-            buffer.eraseBeforeCursor();
-        }
-    } else if (choice < 80) {
-        for (unsigned step = static_cast<unsigned>(random()) % 600; step > 0; --step) {
-            buffer.move('L');
-        }
-    } else if (choice < 90) {
-        for (unsigned step = static_cast<unsigned>(random()) % 600; step > 0; --step) {
-            buffer.move('P');
-        }
-    } else {
-        for (unsigned count = 70 + static_cast<unsigned>(random()) % 120; count > 0; --count) {
-            buffer.insert('w');
-        }
-    }
 }
 
 void fill(TextBuffer& buffer, const Shape& shape, std::minstd_rand& random) {
