@@ -17,23 +17,10 @@
 #include "console/control_sequences.h"
 #include "document/text_buffer.h"
 #include "harness/terminal_emulator.h"
-#include "tests/console/random_keys.h"
+#include "tests/console/editor_screens.h"
 #include "ui/screen_header.h"
 
 namespace {
-
-// The editor's screen for `buffer`, as the program writes it, without the clear's form feed.
-std::string editorScreen(const TextBuffer& buffer, const std::string& name) {
-    std::ostringstream written;
-    std::streambuf* const saved = std::cout.rdbuf(written.rdbuf());
-    showHeader();
-    showFileBanner(name);
-    std::cout << buffer;
-    std::cout.flush();
-    std::cout.rdbuf(saved);
-    std::string screen = written.str();
-    return screen.substr(screen.find('\f') + 1);
-}
 
 ScreenRecord recordOf(const std::string& screen) {
     ScreenRecord record;
@@ -261,14 +248,20 @@ TEST(ScreenChangeAtTheWindowsCorner, ErasesNothingBelowFromTheCorner) {
     }
 }
 
-// Lines of 100 bytes: every second row is full. A change at the start of the window's first row,
-// whose row above is a full one that has scrolled out of the window, is still a change.
-TEST(ScreenChangeAtTheWindowsCorner, AfterAFullRowAboveTheWindowIsStillAChange) {
-    const TerminalWindow window{25, 80};
+// 30 lines of 100 bytes, 60 rows: every second row is full.
+std::string linesOf100Bytes() {
     std::string screen;
     for (int line = 0; line < 30; ++line) {
         screen += std::string(100, static_cast<char>('a' + line % 26)) + (line < 29 ? "\n" : "");
     }
+    return screen;
+}
+
+// Lines of 100 bytes: every second row is full. A change at the start of the window's first row,
+// whose row above is a full one that has scrolled out of the window, is still a change.
+TEST(ScreenChangeAtTheWindowsCorner, AfterAFullRowAboveTheWindowIsStillAChange) {
+    const TerminalWindow window{25, 80};
+    const std::string screen = linesOf100Bytes();
     // 60 rows: the window shows rows 35 to 59, and row 35 is the second of line 17.
     std::string changed = screen;
     changed[17 * 101 + 80] = 'X';
@@ -289,10 +282,7 @@ TEST(ScreenChangeAtTheWindowsCorner, AfterAFullRowAboveTheWindowIsStillAChange) 
 // the first that differs, here one that begins after a full row, and nothing when none differs.
 TEST(ScreenChangeAtTheWindowsCorner, OnlyTheWindowSendsItsRowsFromTheFirstThatDiffers) {
     const TerminalWindow window{25, 80};
-    std::string screen;
-    for (int line = 0; line < 30; ++line) {
-        screen += std::string(100, static_cast<char>('a' + line % 26)) + (line < 29 ? "\n" : "");
-    }
+    const std::string screen = linesOf100Bytes();
     std::string aboveOnly = screen;
     aboveOnly[3] = 'X';
     std::string aboveAndAfterAFullRow = aboveOnly;

@@ -26,7 +26,7 @@
 #include "console/terminal_screen.h"
 #include "document/text_buffer.h"
 #include "harness/terminal_emulator.h"
-#include "tests/console/random_keys.h"
+#include "tests/console/editor_screens.h"
 #include "ui/screen_header.h"
 
 namespace {
@@ -35,19 +35,6 @@ namespace {
 // other end, so has everything before it. The screen sends no attributes, so a reset of them
 // changes nothing.
 const std::string IN_ORDER_MARK = "\x1b[0m";
-
-// The editor's screen for `buffer`, as the program writes it, without the clear's form feed.
-std::string editorScreen(const TextBuffer& buffer, const std::string& name) {
-    std::ostringstream written;
-    std::streambuf* const saved = std::cout.rdbuf(written.rdbuf());
-    showHeader();
-    showFileBanner(name);
-    std::cout << buffer;
-    std::cout.flush();
-    std::cout.rdbuf(saved);
-    const std::string screen = written.str();
-    return screen.substr(screen.find('\f') + 1);
-}
 
 std::string joined(const std::vector<std::string>& rows) {
     std::string text;

@@ -1,9 +1,27 @@
-// The keys of the screen property tests: random edits of a text, as a user makes them.
+// What the screen property tests share: the editor's screen as the program writes it, and random
+// edits of a text, as a user makes them.
 #pragma once
 
+#include <iostream>
 #include <random>
+#include <sstream>
+#include <string>
 
 #include "document/text_buffer.h"
+#include "ui/screen_header.h"
+
+// The editor's screen for `buffer`, as the program writes it, without the clear's form feed.
+inline std::string editorScreen(const TextBuffer& buffer, const std::string& name) {
+    std::ostringstream written;
+    std::streambuf* const saved = std::cout.rdbuf(written.rdbuf());
+    showHeader();
+    showFileBanner(name);
+    std::cout << buffer;
+    std::cout.flush();
+    std::cout.rdbuf(saved);
+    const std::string screen = written.str();
+    return screen.substr(screen.find('\f') + 1);
+}
 
 // Typing, Enter, Backspace that joins lines, Left and Right far enough to go above the window and
 // back, and lines long enough to wrap.
