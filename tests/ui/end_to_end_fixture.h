@@ -40,12 +40,12 @@ class EndToEnd : public ScratchDirectoryTest {
         session.send(word + ENTER);
     }
 
-    // From the editor: Escape, 0 and no, then 0 at the main menu; the program ends with 0 and
-    // the terminal as it was.
-    static void leave(TerminalSession& session) {
+    // From the editor: Escape, 0 and no (or `saveAnswer`), then 0 at the main menu; the program
+    // ends with 0 and the terminal as it was.
+    static void leave(TerminalSession& session, const std::string& saveAnswer = "n") {
         session.send(ESC);
         answer(session, "Witam w MENU pliku", "0");
-        answer(session, "Czy chcesz zapisac? (T/N):", "n");
+        answer(session, "Czy chcesz zapisac? (T/N):", saveAnswer);
         answer(session, "Witaj w Nupo Text 0.2!", "0");
         expectCleanEnd(session, 0);
     }

@@ -25,14 +25,6 @@ class TypedText : public EndToEnd {
         EXPECT_TRUE(session->waitForText(name + ".qzn"));
         return session;
     }
-
-    static void saveAndLeave(TerminalSession& session) {
-        session.send(ESC);
-        answer(session, "Witam w MENU pliku", "0");
-        answer(session, "Czy chcesz zapisac? (T/N):", "t");
-        answer(session, "Witaj w Nupo Text 0.2!", "0");
-        expectCleanEnd(session, 0);
-    }
 };
 
 // Before: nothing. Keys: a paste of a no-break space, a-breve, Polish quotation marks, an emoji
@@ -58,7 +50,7 @@ TEST_F(TypedText, IsKeptAsTypedAndWhatCannotBeKeptRingsTheBell) {
         }
         session->send("\u00a0\u20ac");
         ASSERT_TRUE(session->waitForText("...0N EUR║")) << session->screenText();
-        saveAndLeave(*session);
+        leave(*session, "t");
     }
     const std::string text =
         "100\xc7km\xc7mam\xc7,,cytat\"\xc7...0N\xc7"
@@ -78,7 +70,7 @@ TEST_F(TypedText, GlyphsOfBytesThatAreNoKeysAreText) {
         session->send("\u263a\u2665\u2192\x03\x1a");
         ASSERT_TRUE(session->waitForText("☺♥→♥→║")) << session->screenText();
         EXPECT_EQ(bellsIn(session->output()), 0u);
-        saveAndLeave(*session);
+        leave(*session, "t");
     }
     EXPECT_EQ(readFile("znaki.qzn"), "6 5 \x01\x03\x1a\x03\x1a\xba");
 }
