@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "harness/scratch_directory.h"
 #include "harness/terminal_session.h"
+#include "harness/whole_file.h"
 #include "tests/support/named_case.h"
 #include "tests/support/run_without_terminal.h"
-#include "harness/scratch_directory.h"
-#include "harness/whole_file.h"
 
 namespace {
 
@@ -137,13 +137,9 @@ TEST(ScreenTest, AHugeScreenKeepsItsLastRowsAndStaysBounded) {
     EXPECT_GT(session.row(23).size(), 80u);
 }
 
-// The text that the driver's rows:N writes.
-std::string numberedRows(long count) {
-    std::string text;
-    for (long row = 1; row <= count; ++row) {
-        text += "wiersz " + std::to_string(row) + "\n";
-    }
-    return text;
+// The row that the driver's rows:N writes as its `row`th.
+std::string numberedRow(long row) {
+    return "wiersz " + std::to_string(row) + "\n";
 }
 
 // Screens one after another, each after a key, as the editor draws them; each must end on the
@@ -161,8 +157,10 @@ class ScreenAfterScreenTest : public ::testing::Test {
 // A long screen, then a shorter one that begins with the same bytes for two whole blocks of the
 // screen's record, then rows of it changed just before the second block ends.
 TEST_F(ScreenAfterScreenTest, AChangeAfterALongerScreenShowsWhereItIs) {
-    long rows = 1;
-    while (numberedRows(rows).size() < (128 << 10) + 20) {
+    // The fewest numbered rows that are longer than two blocks and 20 bytes, counted row by row:
+    // making every text again took most of a minute under the sanitizers.
+    long rows = 0;
+    for (std::size_t size = 0; size < (128 << 10) + 20; size += numberedRow(rows).size()) {
         ++rows;
     }
     std::string changed;
