@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/scratch_fixture.h"
 #include "harness/whole_file.h"
+#include "tests/support/scratch_fixture.h"
 
 namespace {
 

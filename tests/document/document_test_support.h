@@ -8,9 +8,9 @@
 #include <string>
 
 #include "document/text_buffer.h"
-#include "tests/support/named_case.h"
 #include "harness/scratch_directory.h"
 #include "harness/whole_file.h"
+#include "tests/support/named_case.h"
 
 // Replaces the buffer's cells by `cells`, with the mark expected at `cursor`.
 void fill(TextBuffer& buffer, const std::string& cells, std::int32_t cursor);

@@ -8,9 +8,9 @@
 
 #include "console/console.h"
 #include "console/memory_console.h"
+#include "harness/whole_file.h"
 #include "tests/support/named_case.h"
 #include "tests/support/scratch_fixture.h"
-#include "harness/whole_file.h"
 
 // Runs `screen` on the in-memory console and gives back everything it wrote.
 inline std::string runScripted(const std::string& keys, const std::string& words,
