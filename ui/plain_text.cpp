@@ -90,8 +90,8 @@ std::string codePointOf(std::string_view character) {
     return digits;
 }
 
-// The document's cells from UTF-8 text, a CR LF as one line break; false, with the line and the
-// character in `refused`, at the first character that has no equivalent.
+// The document's cells from UTF-8 text, a CR LF as one line break and a lone CR as one too; false,
+// with the line and the character in `refused`, at the first character that has no equivalent.
 bool cellsOf(const std::string& utf8, std::string& cells, std::string& refused) {
     std::size_t line = 1;
     for (std::size_t at = 0; at < utf8.size();) {
@@ -99,7 +99,7 @@ bool cellsOf(const std::string& utf8, std::string& cells, std::string& refused) 
             ++at;
             continue;
         }
-        if (utf8[at] == '\n') {
+        if (utf8[at] == '\n' || utf8[at] == '\r') {
             cells += static_cast<char>(LINE_BREAK);
             ++line;
             ++at;

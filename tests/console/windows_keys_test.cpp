@@ -110,6 +110,8 @@ const KeyCase KEY_CASES[] = {
     {"AltKeypadDigit", down(0x64, 0, ALT), {}},
     {"AltKeypadDigitWithNumLockOff", down(VIRTUAL_KEY_LEFT, 0, ALT), {}},
     {"AltLetGoWithTheCharacter", up(0x12, u'\u0105'), {T(0xA5)}},
+    // Alt let go with no character (after Alt-Tab away and back) types nothing.
+    {"AltLetGoWithoutACharacter", up(0x12, 0), {}},
     {"AltGrayArrowIsAnArrow", down(VIRTUAL_KEY_LEFT, 0, ALT | ENHANCED), {KEY_EXTENDED, KEY_LEFT}},
 };
 

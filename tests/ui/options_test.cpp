@@ -68,6 +68,9 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"ExportAfterAName",
                   {"a", "--export", "b"},
                   "zle uzycie opcji --export, powinno byc: nupo --export DOKUMENT"},
+        UsageCase{"ExportOfAnOption",
+                  {"--export", "--help"},
+                  "zle uzycie opcji --export, powinno byc: nupo --export DOKUMENT"},
         UsageCase{"ImportWithoutItsDocument",
                   {"--import", "t.txt"},
                   "zle uzycie opcji --import, powinno byc: nupo --import TEKST DOKUMENT"}),
@@ -134,6 +137,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "5 4 a\xff"
                    "b\xff\xba",
                    ""},
+        ImportCase{"ALoneCrAsALineBreak", "a\rb\r\nc", 0,
+                   "6 5 a\xff"
+                   "b\xff"
+                   "c\xba",
+                   ""},
+        ImportCase{"ALineAfterALoneCrCounted", "a\rb\U0001F600", 1, "",
+                   "nupo: t.txt: wiersz 2: znak U+1F600 nie ma odpowiednika w stronie kodowej "
+                   "852\n"},
         ImportCase{"ByteOrderMarkDropped", "\xef\xbb\xbfx", 0, "2 1 x\xba", ""},
         ImportCase{"ACharacterWithoutAnEquivalent", "a\nb\U0001F600c\n", 1, "",
                    "nupo: t.txt: wiersz 2: znak U+1F600 nie ma odpowiednika w stronie kodowej "
@@ -153,19 +164,25 @@ TEST_F(Options, ImportNeverReplacesAFileNorMakesOneThatTheEditorCannotOpen) {
     EXPECT_EQ(run({"--import", "brak.txt", "f.qzn"}), 1);
     EXPECT_EQ(errors, "nupo: brak.txt: nie mozna przeczytac pliku\n");
     EXPECT_FALSE(std::filesystem::exists("f.qzn"));
+    std::filesystem::create_directory("katalog");
+    EXPECT_EQ(run({"--import", "katalog", "f.qzn"}), 1);
+    EXPECT_EQ(errors, "nupo: katalog: nie mozna przeczytac pliku\n");
+    EXPECT_FALSE(std::filesystem::exists("f.qzn"));
     // A name that the editor could not open.
     EXPECT_EQ(run({"--import", "-", "\u20ac.qzn"}, "nowy"), 1);
     EXPECT_EQ(errors, "nupo: \u20ac.qzn: nazwa ma znak spoza strony kodowej 852\n");
     EXPECT_FALSE(std::filesystem::exists("\u20ac.qzn"));
 }
 
-TEST_F(Options, ExportRefusesWhatIsNoDocument) {
+TEST_F(Options, ExportRefusesWhatIsNoDocumentAndTellsAFailedWrite) {
     EXPECT_EQ(run({"--export", "brak.qzn"}), 1);
     EXPECT_EQ(errors, "nupo: brak.qzn: nie mozna otworzyc pliku\n");
     writeFile("t.txt", "zwykly tekst\n");
     EXPECT_EQ(run({"--export", "t.txt"}), 1);
     EXPECT_EQ(errors, "nupo: t.txt: to nie jest dokument Nupo Text\n");
     EXPECT_EQ(output, "");
+    writeFile("d.qzn", "2 1 x\xba");
+    EXPECT_EQ(runWithoutTerminal({NUPO_PATH, "--export", "d.qzn"}, {"", "/dev/full", "errors"}), 1);
 }
 
 // The terminal's character set is the locale's: a Latin-2 text is read as Latin-2, and the text
@@ -182,10 +199,15 @@ TEST_F(Options, InALatin2LocaleTheTextIsLatin2BothWays) {
     // z with dot above, o with acute and a line end, in ISO-8859-2.
     writeFile("t.txt", "\xbf\xf3\n");
     const int imported = run({"--import", "t.txt", "d.qzn"});
+    // The last byte would begin a character of two bytes in UTF-8; in Latin-2 it is a letter.
+    writeFile("c.txt", "abc\xc5");
+    const int cutShort = run({"--import", "c.txt", "c.qzn"});
     const int exported = run({"--export", "d.qzn"});
     unsetenv("LOCPATH");
     EXPECT_EQ(imported, 0);
     EXPECT_EQ(readFile("d.qzn"), "4 3 \xbe\xa2\xff\xba");
+    EXPECT_EQ(cutShort, 0) << errors;
+    EXPECT_EQ(readFile("c.qzn"), "5 4 abc\x91\xba");
     EXPECT_EQ(exported, 0) << errors;
     EXPECT_EQ(output, "\xbf\xf3\n");
 }

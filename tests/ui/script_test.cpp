@@ -29,7 +29,7 @@ struct ScriptCase : NamedCase {
 class Script : public ScratchDirectoryTest, public testing::WithParamInterface<ScriptCase> {};
 
 // The byte that ends a word stays unread, so the space after "a" is the editor's first key; only
-// the line end that ended a word's line is no key.
+// the line end that ended a word's line is no key (a later one is a byte of the text).
 TEST_P(Script, TakesWordsThenKeysFromStandardInput) {
     const ScriptCase& script = GetParam();
     writeFile("input", script.input);
@@ -53,6 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ScriptCase{"EndsAtTheMainMenu", "", 1, "", "", ""},
                     ScriptCase{"TheTextOnTheLineAfterTheName", "1\nb\nbc", 1,
                                "Tekst zapisano w pliku b.qzn.save\n", "b.qzn.save", "3 2 bc\xba"},
+                    ScriptCase{"ALineBreakInTheTextAfterTheName",
+                               "1\nb\nx\ny" + ESC + "1\n0\nn\n0\n", 0, "", "b.qzn", "4 3 x\ny\xba"},
                     ScriptCase{"TheTextOnTheLineAfterTheNameEndedByCrLf", "1\r\nb\r\nbc", 1,
                                "Tekst zapisano w pliku b.qzn.save\n", "b.qzn.save", "3 2 bc\xba"}),
     CaseName());
