@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -109,6 +110,16 @@ TEST_F(Interrupted, StopEndsAWriteThatNobodyTakes) {
     SmallPipe pipe;
     const std::string bytes = patternOf(64 << 10);
     EXPECT_FALSE(writeAll(pipe.fds[1], bytes.data(), bytes.size(), [] { return true; }));
+}
+
+// A signal that came while the descriptor took every byte given (no write was interrupted) still
+// ends the next write before it starts.
+TEST(WriteAllTest, StopIsAskedBeforeAWriteThatWouldSucceed) {
+    SmallPipe pipe;
+    EXPECT_FALSE(writeAll(pipe.fds[1], "x", 1, [] { return true; }));
+    int waiting = -1;
+    ASSERT_EQ(ioctl(pipe.fds[0], FIONREAD, &waiting), 0);
+    EXPECT_EQ(waiting, 0);
 }
 
 TEST(WriteAllTest, FailsOnADescriptorThatTakesNothing) {

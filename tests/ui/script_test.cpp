@@ -70,6 +70,16 @@ TEST_F(ScriptStreams, AClosedStandardInputIsAnEmptyInput) {
     EXPECT_EQ(readFile("errors"), "");
 }
 
+// A line longer than the output's buffer goes out in one piece, after the header held before it.
+TEST_F(ScriptStreams, ALongLineComesAfterTheBytesBeforeIt) {
+    const std::string line(100000, 'a');
+    writeFile("d.qzn", "100001 100000 " + line + "\xba");
+    writeFile("input", "");
+    EXPECT_EQ(runWithoutTerminal({NUPO_PATH, "d.qzn"}, {"input", "output", "errors"}), 1);
+    const std::string expected = screen::editor("d.qzn", line + "\xba");
+    EXPECT_TRUE(readFile("output").compare(0, expected.size(), expected) == 0);
+}
+
 using Clock = std::chrono::steady_clock;
 
 // One end of the FIFO `name`, opened without waiting for the other: -1 when the other end is not
