@@ -357,6 +357,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         RightsCase{{"OwnFile"}, Owner::user, fs::perms(0644), true, false, true},
         RightsCase{{"OwnReadOnlyFile"}, Owner::user, fs::perms(0444), true, false, false},
+        RightsCase{{"OwnWriteOnlyFile"}, Owner::user, fs::perms(0200), true, false, true},
         RightsCase{{"OthersFile"}, Owner::someoneElse, fs::perms(0644), true, false, false},
         RightsCase{
             {"OthersFileWritableByAll"}, Owner::someoneElse, fs::perms(0666), true, false, true},
@@ -394,24 +395,28 @@ INSTANTIATE_TEST_SUITE_P(
                    true}),
     CaseName());
 
-// Root may write any file, and gives the new file the old one's owner and group.
-TEST_F(SaveTest, RootSavingAnotherUsersFileKeepsItsOwner) {
+// Root may write any file, and gives the new file the old one's owner and group: another user's
+// file, and a file of root's own in a group that is not root's.
+TEST_F(SaveTest, RootSavingAFileKeepsItsOwnerAndGroup) {
     const std::optional<UserIds> user = unprivilegedUser();
     if (!canGiveFilesAway() || !user) {
         GTEST_SKIP() << "needs root, and a user besides root to own the file";
     }
     const std::string name = directory / "doc.qzn";
-    writeFile(name, OLD_FILE);
-    ASSERT_EQ(lchown(name.c_str(), user->uid, user->gid), 0);
-    fs::permissions(name, fs::perms(0640));
-    const FileState before = stateOf(name);
-    ASSERT_TRUE(save(buffer, name));
-    const FileState after = stateOf(name);
-    EXPECT_EQ(readFile(name), NEW_FILE);
-    EXPECT_EQ(after.owner, before.owner);
-    EXPECT_EQ(after.group, before.group);
-    EXPECT_EQ(after.mode, before.mode);
-    EXPECT_EQ(namesIn(directory.path()), std::set<std::string>{"doc.qzn"});
+    for (const uid_t owner : {user->uid, getuid()}) {
+        SCOPED_TRACE(owner);
+        writeFile(name, OLD_FILE);
+        ASSERT_EQ(lchown(name.c_str(), owner, user->gid), 0);
+        fs::permissions(name, fs::perms(0640));
+        const FileState before = stateOf(name);
+        ASSERT_TRUE(save(buffer, name));
+        const FileState after = stateOf(name);
+        EXPECT_EQ(readFile(name), NEW_FILE);
+        EXPECT_EQ(after.owner, before.owner);
+        EXPECT_EQ(after.group, before.group);
+        EXPECT_EQ(after.mode, before.mode);
+        EXPECT_EQ(namesIn(directory.path()), std::set<std::string>{"doc.qzn"});
+    }
 }
 
 }  // namespace
