@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
-// The arguments of `commandLine`, the program's name first, split as CommandLineToArgvW splits
-// them. A pattern that matches no file stays as it is (and opens nothing).
+// The arguments of `commandLine`, the program's name first, split by the rules that
+// CommandLineToArgvW documents (and without it). A pattern that matches no file stays as it is (and
+// opens nothing).
 std::vector<std::string> programArguments(const std::wstring& commandLine);
