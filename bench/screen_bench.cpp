@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "bench/document_samples.h"
-#include "console/terminal_output.h"
+#include "console/linux/terminal_output_linux.h"
 #include "document/text_buffer.h"
 
 namespace {

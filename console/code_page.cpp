@@ -6,9 +6,6 @@
 #include <cstring>
 #include <map>
 
-#include "console/console.h"
-#include "console/text_characters.h"
-
 namespace {
 
 // The glyphs that a DOS console shows for the control bytes 1 to 31 and 127.
@@ -161,16 +158,7 @@ TypedCharacter utf8CharacterAt(std::string_view bytes) {
     if (bytes.size() < length) {
         return {0, {}};
     }
-    return {length, documentBytesOf(bytes.substr(0, length))};
-}
-
-std::string textAsShown(std::string_view text) {
-    std::string shown;
-    for (const char byte : text) {
-        const Glyph& glyph = glyphOf(static_cast<unsigned char>(byte));
-        shown.append(glyph.bytes, glyph.length);
-    }
-    return shown;
+    return {length, std::string(bytes.substr(0, length))};
 }
 
 int byteOfCharacter(std::string_view utf8Character) {

@@ -40,9 +40,9 @@ const Glyph& glyphOf(unsigned char byte);
 struct TypedCharacter {
     // The bytes it takes; 0 while the bytes so far can still become a character.
     std::size_t length;
-    // What it becomes in a document (text_characters.h); empty when it is refused there or the
-    // bytes are no character of the terminal's set.
-    std::string text;
+    // The character in UTF-8, for documentBytesOf (text_characters.h) to make a document's bytes
+    // of; empty when the bytes are no character of the terminal's set.
+    std::string utf8;
 };
 
 // The UTF-8 character at the front of `bytes`, which starts with a byte from 0x80 on.

@@ -9,8 +9,8 @@
 // The screen is std::cout. Everything the program writes there goes through the console, which
 // holds it back until the program waits for a key or a word and then puts it on the terminal.
 //
-// Three libraries implement this header: the terminal console, which the program links on Linux,
-// the Windows console (windows_console.cpp), which it links on Windows, and the in-memory console
+// Three libraries implement this header: the terminal console (linux/), which the program links
+// on Linux, the Windows console (windows/), which it links on Windows, and the in-memory console
 // of the in-process tests (memory_console.h), which keeps the screen in memory and takes keys and
 // words from strings.
 #pragma once

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "base/byte_search.h"
 #include "console/console_constants.h"
 #include "console/control_sequences.h"
 
@@ -48,13 +49,6 @@ std::optional<std::uint64_t> firstDifference(const ScreenRecord& shown, const Sc
                                 keptBytesFrom(next, from).substr(0, length));
 }
 
-std::size_t lastNewlineBefore(std::string_view bytes) {
-    const void* found = memrchr(bytes.data(), '\n', bytes.size());
-    return found == nullptr
-               ? std::string_view::npos
-               : static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data());
-}
-
 // Where the writer begins the row of a line that starts at `lineStart` (which may lie before the
 // kept bytes, as if the line began there), so that `rowsFromEnd` of its `rows` rows follow: a row
 // begins every SCREEN_WIDTH bytes; the empty row that a newline right after a full row leaves
@@ -77,7 +71,7 @@ std::uint64_t windowStart(const ScreenRecord& screen, std::uint64_t rows) {
     std::uint64_t lineEnd = screen.size;
     bool lastLine = true;
     for (;;) {
-        const std::size_t newline = lastNewlineBefore(kept.substr(0, lineEnd - screen.keptStart));
+        const std::size_t newline = lastIndexOf(kept.substr(0, lineEnd - screen.keptStart), '\n');
         const bool firstKept = newline == std::string_view::npos;
         // A line whose start was dropped is taken as if it began where its kept bytes' column says.
         const std::uint64_t lineStart =

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "console/byte_hash.h"
+#include "base/byte_hash.h"
+#include "base/byte_search.h"
 #include "console/console_constants.h"
 
 namespace {
@@ -19,14 +20,6 @@ int columnAfter(int column, std::size_t count, std::uint64_t& rows) {
     return static_cast<int>(last % SCREEN_WIDTH) + 1;
 }
 
-// The index of the last newline in `bytes`, npos when there is none; many bytes at a time.
-std::size_t lastNewline(std::string_view bytes) {
-    const void* found = memrchr(bytes.data(), '\n', bytes.size());
-    return found == nullptr
-               ? std::string_view::npos
-               : static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data());
-}
-
 std::string_view keptBytes(const ScreenRecord& record) {
     return std::string_view(record.storage.get(), record.keptSize);
 }
@@ -38,7 +31,7 @@ void hashWholeBlocks(ScreenRecord& record) {
         const std::string_view block =
             keptBytes(record).substr(start - record.keptStart, SCREEN_BLOCK);
         record.blockHashes.push_back(hashBytes(block));
-        const std::size_t newline = lastNewline(block);
+        const std::size_t newline = lastIndexOf(block, '\n');
         std::uint64_t ignored = 0;
         record.blockEndColumns.push_back(
             newline == std::string_view::npos
@@ -240,7 +233,7 @@ std::string_view keptBytesFrom(const ScreenRecord& record, std::uint64_t offset)
 
 int columnAt(const ScreenRecord& record, std::uint64_t offset) {
     const std::string_view before = keptBytes(record).substr(0, offset - record.keptStart);
-    const std::size_t lastBreak = lastNewline(before);
+    const std::size_t lastBreak = lastIndexOf(before, '\n');
     std::uint64_t ignored = 0;
     if (lastBreak == std::string_view::npos) {
         return columnAfter(record.keptColumn, before.size(), ignored);

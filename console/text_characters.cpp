@@ -1,22 +1,19 @@
 #include "console/text_characters.h"
 
+#include "base/document_codes.h"
 #include "console/code_page.h"
 #include "console/console_constants.h"
 #include "console/transliteration.h"
 
 namespace {
 
-// The codes that a document file stores a space and a line break as.
-constexpr unsigned char STORED_SPACE = 0xC7;
-constexpr unsigned char STORED_LINE_BREAK = 0xFF;
-
 // The rule for the two codes a document file cannot keep as they are, over every byte.
 std::string keptInADocument(std::string bytes) {
     for (char& byte : bytes) {
-        if (static_cast<unsigned char>(byte) == STORED_SPACE) {
+        if (static_cast<unsigned char>(byte) == SPACE_CODE) {
             return {};
         }
-        if (static_cast<unsigned char>(byte) == STORED_LINE_BREAK) {
+        if (static_cast<unsigned char>(byte) == LINE_BREAK_CODE) {
             byte = ' ';
         }
     }

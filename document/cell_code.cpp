@@ -1,13 +1,10 @@
 #include "document/cell_code.h"
 
+#include "base/target_clones.h"
+
 // Coding a large document is the part of save and load that is not the kernel's: one pass over
-// every byte. Each loop is built for the widest vectors that x86-64 processors offer and chosen
-// at load time by the processor; elsewhere it is the plain loop.
-#if defined(__x86_64__) && defined(__linux__)
-#define NUPO_WIDE_VECTORS __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
-#else
-#define NUPO_WIDE_VECTORS
-#endif
+// every byte. Each loop is built for the widest vectors that x86-64 processors offer, AVX-512 and
+// AVX2, beside the plain loop.
 
 namespace {
 
@@ -16,7 +13,7 @@ constexpr std::size_t CHUNK = 256;
 
 // The document and the block it is encoded into never overlap; saying so lets the loop be
 // vectorized without a run-time check.
-NUPO_WIDE_VECTORS
+NUPO_TARGET_CLONES("arch=x86-64-v4", "avx2", "default")
 void encodeLoop(const CharCell* __restrict cells, std::size_t count,
                 unsigned char* __restrict out) {
     std::size_t index = 0;
@@ -30,7 +27,7 @@ void encodeLoop(const CharCell* __restrict cells, std::size_t count,
     }
 }
 
-NUPO_WIDE_VECTORS
+NUPO_TARGET_CLONES("arch=x86-64-v4", "avx2", "default")
 void decodeLoop(CharCell* cells, std::size_t count) {
     std::size_t index = 0;
     for (; index + CHUNK <= count; index += CHUNK) {

@@ -4,11 +4,9 @@
 
 #include <string>
 
+#include "base/document_codes.h"
 #include "document/file_system.h"
 #include "document/text_buffer.h"
-
-constexpr unsigned char SPACE_CODE = 0xC7;
-constexpr unsigned char LINE_BREAK_CODE = 0xFF;
 
 // Writes `buffer` to the file `name`, never over a file that the user may not write. The old text
 // stays until the new one is on the disk: a new file takes the name only when complete, and a

@@ -26,7 +26,7 @@
 #include <string>
 #include <system_error>
 
-#include "console/write_all.h"
+#include "base/write_all.h"
 #include "document/file_descriptor_posix.h"
 #include "document/file_system.h"
 #include "document/temporary_file_posix.h"

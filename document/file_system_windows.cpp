@@ -26,7 +26,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/windows_names.h"
+#include "base/windows_names.h"
 #include "document/file_system.h"
 
 namespace {

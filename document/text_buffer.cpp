@@ -7,7 +7,7 @@
 #include <string_view>
 #include <utility>
 
-#include "console/byte_hash.h"
+#include "base/byte_hash.h"
 #include "document/cell_array.h"
 
 TextBuffer::TextBuffer() : cells(allocateCells(1)), size(1), cursor(0) {

@@ -1,8 +1,0 @@
-#include <iostream>
-
-#include "console/console.h"
-
-void endLine() {
-    std::cout << '\n';
-    std::cout.flush();
-}

@@ -1,0 +1,386 @@
+#include "console/linux/terminal_input_linux.h"
+
+#include <poll.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <utility>
+
+#include "console/console_constants.h"
+#include "console/linux/ending_signals_linux.h"
+#include "console/linux/key_decoder_linux.h"
+#include "console/linux/terminal_modes_linux.h"
+#include "console/linux/terminal_output_linux.h"
+#include "console/linux/terminal_screen_linux.h"
+#include "console/pending_input.h"
+#include "console/text_characters.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int STANDARD_INPUT = 0;
+constexpr std::size_t READ_SIZE = 4096;
+
+struct TerminalInput {
+    // Where keys come from: the terminal, or standard input when there is none.
+    int keyFd = STANDARD_INPUT;
+    bool keysFromTerminal = false;
+    // Standard input is the terminal that the keys come from.
+    bool wordsFromTerminal = false;
+    // Read from the terminal and not yet taken by a key or an answer line, as the terminal sent
+    // them.
+    std::string keyBytes;
+    Clock::time_point lastKeyByte;
+    // Codes, answer lines and what standard input gave, not yet taken.
+    PendingInput pending;
+};
+
+TerminalInput& input() {
+    static TerminalInput* state = new TerminalInput;
+    return *state;
+}
+
+// Whether `fd` is the terminal that keys come from, `terminalFd`: the session's controlling
+// terminal, or in a session that has none the terminal on standard input, which `terminalFd` is a
+// copy of.
+bool isKeyTerminal(int fd, int terminalFd) {
+    if (isatty(fd) == 0) {
+        return false;
+    }
+    if (tcgetsid(fd) == getsid(0)) {
+        return true;
+    }
+    struct stat terminal {};
+    struct stat other {};
+    return fstat(terminalFd, &terminal) == 0 && fstat(fd, &other) == 0 &&
+           terminal.st_rdev == other.st_rdev;
+}
+
+// ENDED: no read can give anything any more (an ending signal came, or the screen failed).
+enum class Waited { READABLE, TIMED_OUT, ENDED };
+
+// Waits up to `timeoutMs` (forever when negative) for `fd` to have input or to hang up; meanwhile
+// the screen is sent as the terminal takes it, and a resync when it is due. Input comes first: a
+// key that is there is read before the screen goes on.
+Waited waitForInput(int fd, int timeoutMs) {
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (endingSignalNumber() != 0) {
+            return Waited::ENDED;
+        }
+        int wait = timeoutMs;
+        if (timeoutMs > 0) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            wait = static_cast<int>(std::max<Clock::rep>(0, left.count()));
+        }
+        const ScreenWork screen = terminalScreenWork();
+        const bool screenDueFirst = screen.dueInMs >= 0 && (wait < 0 || screen.dueInMs < wait);
+        pollfd fds[3] = {
+            {fd, POLLIN, 0}, {signalWakeFd(), POLLIN, 0}, {screen.writableFd, POLLOUT, 0}};
+        const int ready = poll(fds, 3, screenDueFirst ? screen.dueInMs : wait);
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (endingSignalNumber() != 0) {
+            return Waited::ENDED;
+        }
+        // Both are taken: each empties the wake.
+        const bool continued = takeContinued();
+        if (takeResized() || continued) {
+            drawTerminalScreenAgain();
+            continue;
+        }
+        if (ready > 0 && fds[0].revents != 0) {
+            return Waited::READABLE;
+        }
+        if ((ready > 0 && fds[2].revents != 0) || (ready == 0 && screenDueFirst)) {
+            goOnWithTerminalScreen();
+            if (screenOutputFailed()) {
+                return Waited::ENDED;
+            }
+            continue;
+        }
+        if (ready == 0) {
+            return Waited::TIMED_OUT;
+        }
+    }
+}
+
+bool inputWaiting(int fd) {
+    pollfd readable{fd, POLLIN, 0};
+    return poll(&readable, 1, 0) > 0 && readable.revents != 0;
+}
+
+// Reads what `fd` has into `into`: the count, 0 at its end, -1 when it failed for good.
+ssize_t readInto(int fd, std::string& into) {
+    char bytes[READ_SIZE];
+    for (;;) {
+        const ssize_t count = read(fd, bytes, sizeof bytes);
+        if (count > 0) {
+            into.append(bytes, static_cast<std::size_t>(count));
+        }
+        if (count >= 0) {
+            return count;
+        }
+        // A descriptor left non-blocking by whoever started the program.
+        if (errno == EAGAIN) {
+            if (waitForInput(fd, -1) == Waited::ENDED) {
+                return -1;
+            }
+            continue;
+        }
+        if (errno != EINTR || endingSignalNumber() != 0) {
+            return -1;
+        }
+    }
+}
+
+int millisecondsSince(Clock::time_point then) {
+    const auto passed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - then).count();
+    return static_cast<int>(std::min<Clock::rep>(passed, 1 << 20));
+}
+
+int endInput(TerminalInput& state) {
+    state.pending.ended = true;
+    return INPUT_ENDED;
+}
+
+// Puts the screen on the terminal unless input is already there: then the program will go on
+// at once, and what it draws next replaces this screen before anyone could see it. A screen that
+// cannot be shown any more ends the input: whoever types could not see what happens.
+Waited waitUnlessPending(int fd, int timeoutMs) {
+    if (inputWaiting(fd)) {
+        return Waited::READABLE;
+    }
+    putScreenOnTerminal();
+    if (screenOutputFailed()) {
+        return Waited::ENDED;
+    }
+    return waitForInput(fd, timeoutMs);
+}
+
+// Standard input as the script reads it: the screen goes to the terminal before every wait.
+InputRead readStandardInput(std::string& bytes) {
+    if (waitUnlessPending(STANDARD_INPUT, -1) == Waited::ENDED) {
+        return InputRead::ENDING;
+    }
+    return readInto(STANDARD_INPUT, bytes) > 0 ? InputRead::MORE : InputRead::AT_END;
+}
+
+// Reads what the terminal holds already, without waiting.
+bool takeWaitingBytes(TerminalInput& state) {
+    while (inputWaiting(state.keyFd)) {
+        if (readInto(state.keyFd, state.keyBytes) <= 0) {
+            return false;
+        }
+        state.lastKeyByte = Clock::now();
+    }
+    return true;
+}
+
+// The next key the terminal sends, as decoded; false when none can come. Time decides a lone
+// Escape or an unfinished character only when the terminal holds nothing more: a program slower
+// than the wait must not cut a key that has all come.
+bool nextTerminalKey(TerminalInput& state, DecodedKey& key) {
+    for (;;) {
+        key = decodeKey(state.keyBytes, 0);
+        if (key.used == 0 && !state.keyBytes.empty()) {
+            if (!takeWaitingBytes(state)) {
+                return false;
+            }
+            key = decodeKey(state.keyBytes, millisecondsSince(state.lastKeyByte));
+        }
+        if (key.used > 0) {
+            state.keyBytes.erase(0, key.used);
+            return true;
+        }
+        const int timeout =
+            state.keyBytes.empty()
+                ? -1
+                : std::max(0, ESCAPE_WAIT_MS - millisecondsSince(state.lastKeyByte));
+        const Waited waited = waitUnlessPending(state.keyFd, timeout);
+        if (waited == Waited::ENDED) {
+            return false;
+        }
+        if (waited == Waited::READABLE) {
+            if (readInto(state.keyFd, state.keyBytes) <= 0) {
+                return false;
+            }
+            state.lastKeyByte = Clock::now();
+        }
+    }
+}
+
+// A key, or text that cannot act as one.
+bool givesKey(const DecodedKey& key) {
+    return key.count > 0 || (!key.text.empty() && !actsAsKey(key.text, TypedInto::KEYS));
+}
+
+int keyFromTerminal(TerminalInput& state) {
+    showCursorOnTerminal(false);
+    for (;;) {
+        DecodedKey key;
+        if (!nextTerminalKey(state, key)) {
+            return endInput(state);
+        }
+        if (key.count > 0) {
+            if (key.count == 2) {
+                state.pending.queuedCodes.push_back(static_cast<char>(key.codes[1]));
+            }
+            return key.codes[0];
+        }
+        if (givesKey(key)) {
+            queueText(state.pending, key.text);
+            return takeQueuedCode(state.pending);
+        }
+        // A character that the text cannot keep, or whose byte would act as a key here.
+        if (key.refused || !key.text.empty()) {
+            ringBell();
+        }
+    }
+}
+
+// Never into a file that the screens go to: there is no terminal screen then.
+void echo(std::string_view bytes) {
+    echoOnTerminal(bytes);
+}
+
+// The answer as typed reaches the terminal before whatever the program shows next, as the
+// terminal's own echo would, even when it was typed ahead.
+void takeLine(TerminalInput& state, const std::string& line, bool cut) {
+    state.pending.wordBytes.append(line);
+    state.pending.lineCut = cut;
+    putScreenOnTerminal();
+}
+
+// One answer line from the terminal, edited and echoed here as the terminal's line mode would: a
+// Backspace erases, Enter ends the line, Ctrl-D ends it as it is, Ctrl-C, Ctrl-\ and Ctrl-Z act as
+// their signals. Keys that name no character are dropped. False when no line can come.
+bool readTerminalLine(TerminalInput& state) {
+    std::string line;
+    for (;;) {
+        DecodedKey key;
+        if (!nextTerminalKey(state, key)) {
+            state.pending.ended = true;
+            return false;
+        }
+        if (key.refused || actsAsKey(key.text, TypedInto::ANSWER)) {
+            ringBell();
+            continue;
+        }
+        if (!key.text.empty()) {
+            line.append(key.text);
+            echo(key.text);
+            continue;
+        }
+        if (key.count != 1) {
+            continue;
+        }
+        const int code = key.codes[0];
+        if (code == KEY_ENTER || code == '\n') {
+            echo("\n");
+            takeLine(state, line + '\n', false);
+            return true;
+        }
+        if (code == KEY_CTRL_D) {
+            takeLine(state, line, true);
+            return true;
+        }
+        if (code == KEY_CTRL_C || code == KEY_CTRL_BACKSLASH || code == KEY_CTRL_Z) {
+            const int signal = code == KEY_CTRL_C           ? SIGINT
+                               : code == KEY_CTRL_BACKSLASH ? SIGQUIT
+                                                            : SIGTSTP;
+            if (actOnSignalKey(signal)) {
+                return false;
+            }
+        } else if (code == KEY_BACKSPACE) {
+            if (!line.empty()) {
+                line.pop_back();
+                eraseEchoedByte();
+            }
+        } else {
+            line.push_back(static_cast<char>(code));
+            echo(line.substr(line.size() - 1));
+        }
+    }
+}
+
+bool readAnswerLine() {
+    return readTerminalLine(input());
+}
+
+}  // namespace
+
+void openTerminalInput(int terminalFd) {
+    TerminalInput& state = input();
+    state = TerminalInput{};
+    if (terminalFd >= 0) {
+        state.keyFd = terminalFd;
+        state.keysFromTerminal = true;
+        state.wordsFromTerminal = isKeyTerminal(STANDARD_INPUT, terminalFd);
+    }
+}
+
+void closeTerminalInput() {
+    input() = TerminalInput{};
+}
+
+int readTerminalKey() {
+    TerminalInput& state = input();
+    if (!state.pending.queuedCodes.empty()) {
+        return takeQueuedCode(state.pending);
+    }
+    if (terminalInputEnded()) {
+        return INPUT_ENDED;
+    }
+    return state.keysFromTerminal ? keyFromTerminal(state)
+                                  : keyFromStandardInput(state.pending, readStandardInput);
+}
+
+bool terminalKeyWaiting() {
+    TerminalInput& state = input();
+    if (!state.pending.queuedCodes.empty()) {
+        return true;
+    }
+    if (!state.keysFromTerminal || terminalInputEnded()) {
+        return false;
+    }
+    // What the terminal holds is taken now, as the next readKey would take it.
+    DecodedKey key = decodeKey(state.keyBytes, 0);
+    if (key.used == 0) {
+        if (!takeWaitingBytes(state)) {
+            return false;
+        }
+        key = decodeKey(state.keyBytes, 0);
+    }
+    return key.used > 0 && givesKey(key);
+}
+
+bool readTerminalWord(std::string& word) {
+    TerminalInput& state = input();
+    if (terminalInputEnded()) {
+        return false;
+    }
+    showCursorOnTerminal(true);
+    std::string taken;
+    const bool found = state.wordsFromTerminal
+                           ? wordFromAnswerLines(state.pending, readAnswerLine, taken)
+                           : wordFromStandardInput(state.pending, readStandardInput, taken);
+    if (found) {
+        word = std::move(taken);
+    }
+    state.pending.afterWord = found && !state.keysFromTerminal;
+    return found;
+}
+
+bool terminalInputEnded() {
+    return input().pending.ended || endingSignalNumber() != 0 || screenOutputFailed();
+}

@@ -1,0 +1,302 @@
+#include "console/windows/windows_input.h"
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <algorithm>
+#include <deque>
+#include <string>
+#include <utility>
+
+#include "console/console_constants.h"
+#include "console/pending_input.h"
+#include "console/text_characters.h"
+#include "console/windows/windows_ending.h"
+#include "console/windows/windows_keys.h"
+#include "console/windows/windows_screen.h"
+
+namespace {
+
+constexpr DWORD READ_SIZE = 4096;
+constexpr DWORD RECORDS_AT_ONCE = 64;
+
+struct WindowsInput {
+    HANDLE keyInput = nullptr;
+    bool wordsFromKeys = false;
+    // Keys that the console gave and no read has taken yet, typed ahead.
+    std::deque<ConsoleKeyCodes> keys;
+    // Codes, answer lines and what standard input gave, not yet taken.
+    PendingInput pending;
+};
+
+WindowsInput& input() {
+    static WindowsInput* state = new WindowsInput;
+    return *state;
+}
+
+bool endingCame() {
+    return endingNumber() != 0;
+}
+
+void takeRecord(WindowsInput& state, const INPUT_RECORD& record) {
+    if (record.EventType != KEY_EVENT) {
+        return;
+    }
+    const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
+    const ConsoleKeyCodes codes = keyCodesOf(
+        ConsoleKeyEvent{key.bKeyDown != 0, key.wVirtualKeyCode,
+                        static_cast<char16_t>(key.uChar.UnicodeChar), key.dwControlKeyState});
+    if (codes.count == 0 && codes.text.empty() && !codes.refused) {
+        return;
+    }
+    // A key held down comes as one event with a count.
+    const int repeats = key.bKeyDown != 0 && key.wRepeatCount > 1 ? key.wRepeatCount : 1;
+    for (int repeat = 0; repeat < repeats; ++repeat) {
+        state.keys.push_back(codes);
+    }
+}
+
+// Takes the events that the console holds, without waiting. False when it can give none again.
+bool takeWaitingEvents(WindowsInput& state) {
+    DWORD waiting = 0;
+    if (GetNumberOfConsoleInputEvents(state.keyInput, &waiting) == 0) {
+        return false;
+    }
+    while (waiting > 0) {
+        INPUT_RECORD records[RECORDS_AT_ONCE];
+        DWORD read = 0;
+        if (ReadConsoleInputW(state.keyInput, records, std::min(waiting, RECORDS_AT_ONCE), &read) ==
+                0 ||
+            read == 0) {
+            return false;
+        }
+        for (DWORD at = 0; at < read; ++at) {
+            takeRecord(state, records[at]);
+        }
+        waiting -= read;
+    }
+    return true;
+}
+
+// Waits until the console has input; false when an ending came or the console failed.
+bool waitForConsole(WindowsInput& state) {
+    HANDLE handles[2] = {state.keyInput, static_cast<HANDLE>(endingEvent())};
+    const DWORD count = handles[1] != nullptr ? 2 : 1;
+    const DWORD waited = WaitForMultipleObjects(count, handles, FALSE, INFINITE);
+    return waited == WAIT_OBJECT_0 && !endingCame();
+}
+
+// The next key from the console. The screen is put on the console first unless a key is there
+// already: the program will then go on at once, and what it draws next replaces this screen
+// before anyone could see it. A screen that cannot be shown any more ends the input.
+bool nextConsoleKey(WindowsInput& state, ConsoleKeyCodes& key) {
+    for (;;) {
+        if (endingCame()) {
+            return false;
+        }
+        if (!state.keys.empty()) {
+            key = std::move(state.keys.front());
+            state.keys.pop_front();
+            return true;
+        }
+        if (!takeWaitingEvents(state)) {
+            return false;
+        }
+        if (!state.keys.empty()) {
+            continue;
+        }
+        putScreenOnConsole();
+        if (screenFailed() || !waitForConsole(state)) {
+            return false;
+        }
+    }
+}
+
+int endInput(WindowsInput& state) {
+    state.pending.ended = true;
+    return INPUT_ENDED;
+}
+
+// Standard input as the script reads it: the screen goes to the console before every read.
+InputRead readStandardInput(std::string& into) {
+    putScreenOnConsole();
+    if (screenFailed() || endingCame()) {
+        return InputRead::ENDING;
+    }
+    char bytes[READ_SIZE];
+    DWORD read = 0;
+    if (ReadFile(GetStdHandle(STD_INPUT_HANDLE), bytes, READ_SIZE, &read, nullptr) == 0 ||
+        read == 0 || endingCame()) {
+        return endingCame() || screenFailed() ? InputRead::ENDING : InputRead::AT_END;
+    }
+    into.append(bytes, read);
+    return InputRead::MORE;
+}
+
+// A key, or text that cannot act as one.
+bool givesKey(const ConsoleKeyCodes& key) {
+    return key.count > 0 || (!key.text.empty() && !actsAsKey(key.text, TypedInto::KEYS));
+}
+
+int keyFromConsole(WindowsInput& state) {
+    showConsoleCursor(false);
+    for (;;) {
+        ConsoleKeyCodes key;
+        if (!nextConsoleKey(state, key)) {
+            return endInput(state);
+        }
+        if (key.count > 0) {
+            if (key.count == 2) {
+                state.pending.queuedCodes.push_back(static_cast<char>(key.codes[1]));
+            }
+            return key.codes[0];
+        }
+        if (givesKey(key)) {
+            queueText(state.pending, key.text);
+            return takeQueuedCode(state.pending);
+        }
+        // A character that the text cannot keep, or whose byte would act as a key here.
+        ringBell();
+    }
+}
+
+// Ctrl-Z ends an answer as Windows' own line input does: what follows it up to Enter is no part
+// of the answer.
+constexpr std::string_view CTRL_Z_SHOWN = "^Z";
+
+// The answer as typed reaches the console before whatever the program shows next, as the
+// console's own echo would, even when it was typed ahead.
+void takeLine(WindowsInput& state, const std::string& line, bool cut) {
+    state.pending.wordBytes.append(line);
+    state.pending.lineCut = cut;
+    putScreenOnConsole();
+}
+
+// One answer line from the console, edited and echoed here as the console's line input would:
+// Backspace erases, Enter ends the line, Ctrl-D ends it as it stands, and so does Ctrl-Z then
+// Enter; Ctrl-C ends the program, as a console break does. Keys that name no character are
+// dropped. False when no line can come.
+bool readConsoleLine(WindowsInput& state) {
+    std::string line;
+    bool ctrlZ = false;
+    for (;;) {
+        ConsoleKeyCodes key;
+        if (!nextConsoleKey(state, key)) {
+            state.pending.ended = true;
+            return false;
+        }
+        if (key.refused || actsAsKey(key.text, TypedInto::ANSWER)) {
+            ringBell();
+            continue;
+        }
+        if (!key.text.empty()) {
+            if (!ctrlZ) {
+                line.append(key.text);
+                echoTypedBytes(key.text);
+            }
+            continue;
+        }
+        if (key.count != 1) {
+            continue;
+        }
+        const int code = key.codes[0];
+        if (code == KEY_ENTER || code == '\n') {
+            echoTypedBytes("\n");
+            takeLine(state, ctrlZ ? line : line + '\n', ctrlZ);
+            return true;
+        }
+        if (code == KEY_CTRL_C) {
+            noteEnding(ENDED_BY_INTERRUPT);
+            state.pending.ended = true;
+            return false;
+        }
+        if (code == KEY_BACKSPACE) {
+            if (ctrlZ) {
+                ctrlZ = false;
+                eraseTypedByte();
+                eraseTypedByte();
+            } else if (!line.empty()) {
+                line.pop_back();
+                eraseTypedByte();
+            }
+        } else if (ctrlZ) {
+            continue;
+        } else if (code == KEY_CTRL_D) {
+            takeLine(state, line, true);
+            return true;
+        } else if (code == KEY_CTRL_Z) {
+            ctrlZ = true;
+            echoTypedBytes(CTRL_Z_SHOWN);
+        } else {
+            line.push_back(static_cast<char>(code));
+            echoTypedBytes(line.substr(line.size() - 1));
+        }
+    }
+}
+
+bool readAnswerLine() {
+    return readConsoleLine(input());
+}
+
+}  // namespace
+
+void openWindowsInput(void* keyInput, bool wordsFromKeys) {
+    WindowsInput& state = input();
+    state = WindowsInput{};
+    state.keyInput = static_cast<HANDLE>(keyInput);
+    state.wordsFromKeys = keyInput != nullptr && wordsFromKeys;
+}
+
+void closeWindowsInput() {
+    input() = WindowsInput{};
+}
+
+int readWindowsKey() {
+    WindowsInput& state = input();
+    if (windowsInputEnded()) {
+        return INPUT_ENDED;
+    }
+    if (!state.pending.queuedCodes.empty()) {
+        return takeQueuedCode(state.pending);
+    }
+    return state.keyInput == nullptr ? keyFromStandardInput(state.pending, readStandardInput)
+                                     : keyFromConsole(state);
+}
+
+bool windowsKeyWaiting() {
+    WindowsInput& state = input();
+    if (!state.pending.queuedCodes.empty()) {
+        return true;
+    }
+    if (state.keyInput == nullptr || windowsInputEnded()) {
+        return false;
+    }
+    // What the console holds is taken now, as the next readWindowsKey would take it.
+    if (state.keys.empty() && !takeWaitingEvents(state)) {
+        return false;
+    }
+    return !state.keys.empty() && givesKey(state.keys.front());
+}
+
+bool readWindowsWord(std::string& word) {
+    WindowsInput& state = input();
+    if (windowsInputEnded()) {
+        return false;
+    }
+    showConsoleCursor(true);
+    std::string taken;
+    const bool found = state.wordsFromKeys
+                           ? wordFromAnswerLines(state.pending, readAnswerLine, taken)
+                           : wordFromStandardInput(state.pending, readStandardInput, taken);
+    if (found) {
+        word = std::move(taken);
+    }
+    state.pending.afterWord = found && state.keyInput == nullptr;
+    return found;
+}
+
+bool windowsInputEnded() {
+    return input().pending.ended || endingCame() || screenFailed();
+}
