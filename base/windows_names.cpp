@@ -4,62 +4,9 @@
 #include <cstddef>
 #include <string_view>
 
+#include "base/utf8.h"
+
 namespace {
-
-constexpr char32_t NOT_UTF8 = 0xFFFFFFFF;
-
-// The code point that starts at `at`, which moves past it; NOT_UTF8 for a stray or missing
-// continuation byte, a longer form than needed, a surrogate or a value past U+10FFFF.
-char32_t nextCodePoint(const std::string& utf8, std::size_t& at) {
-    const auto lead = static_cast<unsigned char>(utf8[at++]);
-    if (lead < 0x80) {
-        return lead;
-    }
-    std::size_t length = 0;
-    char32_t value = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        value = lead & 0x1Fu;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        value = lead & 0x0Fu;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        value = lead & 0x07u;
-    } else {
-        return NOT_UTF8;
-    }
-    for (std::size_t next = 1; next < length; ++next, ++at) {
-        if (at >= utf8.size() || (static_cast<unsigned char>(utf8[at]) & 0xC0) != 0x80) {
-            return NOT_UTF8;
-        }
-        value = value << 6 | (static_cast<unsigned char>(utf8[at]) & 0x3Fu);
-    }
-    constexpr char32_t SHORTEST[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (value < SHORTEST[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-        return NOT_UTF8;
-    }
-    return value;
-}
-
-void appendUtf8(char32_t value, std::string& utf8) {
-    const auto put = [&utf8](char32_t byte) { utf8 += static_cast<char>(byte); };
-    if (value < 0x80) {
-        put(value);
-    } else if (value < 0x800) {
-        put(0xC0 | value >> 6);
-        put(0x80 | (value & 0x3F));
-    } else if (value < 0x10000) {
-        put(0xE0 | value >> 12);
-        put(0x80 | (value >> 6 & 0x3F));
-        put(0x80 | (value & 0x3F));
-    } else {
-        put(0xF0 | value >> 18);
-        put(0x80 | (value >> 12 & 0x3F));
-        put(0x80 | (value >> 6 & 0x3F));
-        put(0x80 | (value & 0x3F));
-    }
-}
 
 bool isHighSurrogate(char16_t unit) {
     return unit >= 0xD800 && unit <= 0xDBFF;
@@ -119,11 +66,13 @@ bool isNameablePart(std::string_view part) {
 
 bool utf16NameOf(const std::string& utf8, std::u16string& wide) {
     std::u16string units;
-    for (std::size_t at = 0; at < utf8.size();) {
-        const char32_t value = nextCodePoint(utf8, at);
-        if (value == NOT_UTF8) {
+    for (std::string_view rest = utf8; !rest.empty();) {
+        const Utf8Character character = decodeUtf8(rest);
+        if (character.value == MALFORMED_UTF8) {
             return false;
         }
+        rest.remove_prefix(character.length);
+        const char32_t value = character.value;
         if (value < 0x10000) {
             units += static_cast<char16_t>(value);
         } else {

@@ -1,10 +1,13 @@
 #include "console/code_page.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <map>
+
+#include "base/utf8.h"
 
 namespace {
 
@@ -39,60 +42,8 @@ constexpr std::uint16_t UPPER_HALF[128] = {
 };
 // clang-format on
 
-constexpr char32_t NO_CHARACTER = 0xFFFFFFFF;
-
 char32_t characterOfByte(unsigned char byte) {
     return byte < 128 ? char32_t{byte} : char32_t{UPPER_HALF[byte - 128]};
-}
-
-// Only characters of the code page, all in the Basic Multilingual Plane.
-void appendUtf8(char32_t character, std::string& utf8) {
-    const auto put = [&utf8](std::uint32_t byte) { utf8 += static_cast<char>(byte); };
-    if (character < 0x80) {
-        put(character);
-    } else if (character < 0x800) {
-        put(0xC0 | character >> 6);
-        put(0x80 | (character & 0x3F));
-    } else {
-        put(0xE0 | character >> 12);
-        put(0x80 | (character >> 6 & 0x3F));
-        put(0x80 | (character & 0x3F));
-    }
-}
-
-// The character that starts at `at`, which moves past it; NO_CHARACTER for bytes that are not
-// UTF-8 (a stray or missing continuation, a longer form than needed, a surrogate, past U+10FFFF).
-char32_t nextUtf8Character(const std::string& utf8, std::size_t& at) {
-    const auto lead = static_cast<unsigned char>(utf8[at]);
-    const std::size_t length = utf8Length(lead);
-    if (length == 0 || at + length > utf8.size()) {
-        at = utf8.size();
-        return NO_CHARACTER;
-    }
-    constexpr unsigned char LEAD_BITS[5] = {0, 0x7F, 0x1F, 0x0F, 0x07};
-    char32_t character = lead & LEAD_BITS[length];
-    for (std::size_t next = 1; next < length; ++next) {
-        const auto byte = static_cast<unsigned char>(utf8[at + next]);
-        if ((byte & 0xC0) != 0x80) {
-            at = utf8.size();
-            return NO_CHARACTER;
-        }
-        character = character << 6 | (byte & 0x3F);
-    }
-    at += length;
-    constexpr char32_t SHORTEST[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (character < SHORTEST[length] || character > 0x10FFFF ||
-        (character >= 0xD800 && character <= 0xDFFF)) {
-        return NO_CHARACTER;
-    }
-    return character;
-}
-
-Glyph glyphFrom(const std::string& utf8) {
-    Glyph glyph{};
-    glyph.length = static_cast<unsigned char>(utf8.size() < 4 ? utf8.size() : 4);
-    std::memcpy(glyph.bytes, utf8.data(), glyph.length);
-    return glyph;
 }
 
 struct CodePage {
@@ -140,47 +91,29 @@ const CodePage& codePage() {
 
 }  // namespace
 
+Glyph glyphFrom(std::string_view bytes) {
+    Glyph glyph{};
+    glyph.length = static_cast<unsigned char>(std::min(bytes.size(), sizeof glyph.bytes));
+    std::memcpy(glyph.bytes, bytes.data(), glyph.length);
+    return glyph;
+}
+
 const Glyph& codePageGlyph(unsigned char byte) {
     return codePage().glyphs[byte];
 }
 
 TypedCharacter utf8CharacterAt(std::string_view bytes) {
-    const std::size_t length = utf8Length(static_cast<unsigned char>(bytes[0]));
-    if (length == 0) {
-        return {1, {}};
+    const Utf8Character character = decodeUtf8(bytes);
+    if (character.value == MALFORMED_UTF8) {
+        return {character.length, {}};
     }
-    for (std::size_t at = 1; at < length && at < bytes.size(); ++at) {
-        const auto byte = static_cast<unsigned char>(bytes[at]);
-        if (byte < 0x80 || byte > 0xBF) {
-            return {at, {}};  // the byte that cut it short starts what comes next
-        }
-    }
-    if (bytes.size() < length) {
-        return {0, {}};
-    }
-    return {length, std::string(bytes.substr(0, length))};
+    return {character.length, std::string(bytes.substr(0, character.length))};
 }
 
 int byteOfCharacter(std::string_view utf8Character) {
     const auto& bytes = codePage().bytes;
     const auto found = bytes.find(utf8Character);
     return found == bytes.end() ? -1 : found->second;
-}
-
-std::size_t utf8Length(unsigned char lead) {
-    if (lead < 0x80) {
-        return 1;
-    }
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        return 2;
-    }
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        return 3;
-    }
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        return 4;
-    }
-    return 0;
 }
 
 bool convertNameToUtf8(const std::string& name, std::string& converted) {
@@ -195,12 +128,14 @@ bool convertNameToUtf8(const std::string& name, std::string& converted) {
 bool convertNameFromUtf8(const std::string& name, std::string& converted) {
     const auto& bytesOf = codePage().bytesOfCharacters;
     std::string bytes;
-    for (std::size_t at = 0; at < name.size();) {
-        const auto found = bytesOf.find(nextUtf8Character(name, at));
+    for (std::string_view rest = name; !rest.empty();) {
+        const Utf8Character character = decodeUtf8(rest);
+        const auto found = bytesOf.find(character.value);
         if (found == bytesOf.end()) {
             return false;
         }
         bytes += static_cast<char>(found->second);
+        rest.remove_prefix(character.length);
     }
     converted = std::move(bytes);
     return true;
@@ -216,17 +151,8 @@ bool plainTextToUtf8(const std::string& set, const std::string& text, std::strin
     if (!namesUtf8(set)) {
         return utf8FromCharacterSet(set, text, utf8);
     }
-    for (std::size_t at = 0; at < text.size();) {
-        const std::size_t length = utf8Length(static_cast<unsigned char>(text[at]));
-        if (length == 0 || at + length > text.size()) {
-            return false;
-        }
-        for (std::size_t next = at + 1; next < at + length; ++next) {
-            if ((static_cast<unsigned char>(text[next]) & 0xC0) != 0x80) {
-                return false;
-            }
-        }
-        at += length;
+    if (!isUtf8(text)) {
+        return false;
     }
     utf8 = text;
     return true;

@@ -30,6 +30,9 @@ struct Glyph {
     char bytes[4];
 };
 
+// The first four bytes of `bytes` as a glyph.
+Glyph glyphFrom(std::string_view bytes);
+
 // The glyph of `byte` in UTF-8, whatever the terminal's character set.
 const Glyph& codePageGlyph(unsigned char byte);
 
@@ -55,10 +58,6 @@ TypedCharacter typedCharacterAt(std::string_view bytes);
 // console's glyphs count too, except where the code page has the same character (0x15 and 0xF5
 // both show as U+00A7, which gives 0xF5), and a blank gives 32.
 int byteOfCharacter(std::string_view utf8Character);
-
-// How many bytes the UTF-8 character that starts with `lead` takes: 1 to 4, or 0 when `lead`
-// cannot start one.
-std::size_t utf8Length(unsigned char lead);
 
 // Names between code page 852 and UTF-8, the bytes below 128 as ASCII. False when the UTF-8 is
 // not well formed or has a character that the code page lacks; every name has a UTF-8 form.

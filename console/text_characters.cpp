@@ -1,5 +1,8 @@
 #include "console/text_characters.h"
 
+#include <algorithm>
+
+#include "base/control_byte.h"
 #include "base/document_codes.h"
 #include "console/code_page.h"
 #include "console/console_constants.h"
@@ -23,12 +26,7 @@ std::string keptInADocument(std::string bytes) {
 // A transliteration into a control byte is none: Windows' best fit takes the ellipsis for 0x07,
 // which shows as a bullet.
 std::string printable(std::string bytes) {
-    for (const char byte : bytes) {
-        if ((byte >= 0 && byte < ' ') || byte == 0x7F) {
-            return {};
-        }
-    }
-    return bytes;
+    return std::any_of(bytes.begin(), bytes.end(), isControlByte) ? std::string() : bytes;
 }
 
 constexpr unsigned char KEYS[] = {KEY_ESCAPE, KEY_BACKSPACE, KEY_ENTER};
@@ -71,6 +69,6 @@ bool actsAsKey(std::string_view text, TypedInto place) {
 std::string documentBytesOfPlainText(std::string_view utf8Character) {
     std::string bytes = documentBytesOf(utf8Character);
     const bool glyph = bytes.size() == 1 && static_cast<unsigned char>(utf8Character[0]) >= 0x80 &&
-                       (static_cast<unsigned char>(bytes[0]) < ' ' || bytes[0] == 0x7F);
+                       isControlByte(bytes[0]);
     return glyph ? keptInADocument(printable(transliterated(utf8Character))) : bytes;
 }

@@ -1,6 +1,9 @@
 #include "ui/command_line.h"
 
+#include <algorithm>
 #include <vector>
+
+#include "base/control_byte.h"
 
 namespace {
 
@@ -121,10 +124,6 @@ std::string usageErrorText(const std::string& error) {
 
 std::string shownArgument(std::string_view argument) {
     std::string text(argument);
-    for (char& byte : text) {
-        if ((byte >= 0 && byte < ' ') || byte == 0x7F) {
-            byte = '?';
-        }
-    }
+    std::replace_if(text.begin(), text.end(), isControlByte, '?');
     return text;
 }

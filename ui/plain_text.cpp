@@ -8,6 +8,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "base/utf8.h"
 #include "console/code_page.h"
 #include "console/console.h"
 #include "console/text_characters.h"
@@ -80,13 +81,9 @@ bool asUtf8(const std::string& bytes, std::string& utf8) {
 }
 
 std::string codePointOf(std::string_view character) {
-    const auto lead = static_cast<unsigned char>(character[0]);
-    std::uint32_t point = character.size() == 1 ? lead : lead & (0x7Fu >> character.size());
-    for (std::size_t at = 1; at < character.size(); ++at) {
-        point = point << 6 | (static_cast<unsigned char>(character[at]) & 0x3Fu);
-    }
     char digits[16];
-    std::snprintf(digits, sizeof digits, "U+%04X", static_cast<unsigned>(point));
+    std::snprintf(digits, sizeof digits, "U+%04X",
+                  static_cast<unsigned>(decodeUtf8(character).value));
     return digits;
 }
 

@@ -2,11 +2,13 @@
 #include <iconv.h>
 #include <langinfo.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <clocale>
 #include <cstring>
 
+#include "base/control_byte.h"
 #include "console/code_page.h"
 
 namespace {
@@ -56,13 +58,6 @@ bool convert(const char* to, const char* from, const std::string& input, std::st
     return true;
 }
 
-Glyph glyphFrom(const std::string& utf8) {
-    Glyph glyph{};
-    glyph.length = static_cast<unsigned char>(utf8.size() < 4 ? utf8.size() : 4);
-    std::memcpy(glyph.bytes, utf8.data(), glyph.length);
-    return glyph;
-}
-
 const iconv_t NO_CONVERTER = reinterpret_cast<iconv_t>(-1);
 
 // The terminal's character set, when it is not UTF-8.
@@ -89,12 +84,7 @@ const char* lookAlikeOf(const std::string& utf8) {
 
 // Whether `bytes` has a byte that a terminal could take for a control of its own.
 bool hasControlByte(const std::string& bytes) {
-    for (const char byte : bytes) {
-        if ((byte >= 0 && byte < ' ') || byte == 0x7F) {
-            return true;
-        }
-    }
-    return false;
+    return std::any_of(bytes.begin(), bytes.end(), isControlByte);
 }
 
 // `utf8` in the character set `name`, else its look-alike, else the one printable ASCII byte that

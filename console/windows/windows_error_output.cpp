@@ -9,11 +9,9 @@
 #include <streambuf>
 #include <string>
 
-namespace {
+#include "base/utf8.h"
 
-std::size_t utf8LengthOf(unsigned char lead) {
-    return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-}
+namespace {
 
 // How much of `utf8` is whole characters: the bytes of an unfinished last one wait for the rest.
 std::size_t wholeCharacters(const std::string& utf8) {
@@ -26,8 +24,7 @@ std::size_t wholeCharacters(const std::string& utf8) {
         return utf8.size();
     }
     const std::size_t lead = last - 1;
-    const bool unfinished =
-        lead + utf8LengthOf(static_cast<unsigned char>(utf8[lead])) > utf8.size();
+    const bool unfinished = decodeUtf8(std::string_view(utf8).substr(lead)).length == 0;
     return unfinished ? lead : utf8.size();
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "base/utf8.h"
 #include "console/console_constants.h"
 #include "console/text_characters.h"
 
@@ -116,17 +117,7 @@ bool isSilent(std::uint16_t virtualKey) {
 // The UTF-8 of one UTF-16 unit that is no surrogate.
 std::string utf8Of(char16_t unit) {
     std::string utf8;
-    const auto code = static_cast<unsigned>(unit);
-    if (code < 0x80) {
-        utf8.push_back(static_cast<char>(code));
-    } else if (code < 0x800) {
-        utf8.push_back(static_cast<char>(0xC0 | (code >> 6)));
-        utf8.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else {
-        utf8.push_back(static_cast<char>(0xE0 | (code >> 12)));
-        utf8.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-        utf8.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    }
+    appendUtf8(unit, utf8);
     return utf8;
 }
 
