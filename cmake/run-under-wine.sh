@@ -1,8 +1,17 @@
 #!/bin/sh
 # Runs a Windows program under Wine in the prefix given first, which is made on first use; many
 # runs may start at once (ctest -j), so the first one makes it while the others wait.
-# Usage: run-under-wine.sh PREFIX PROGRAM.exe [ARGUMENT...]
+# Usage: run-under-wine.sh [--console] PREFIX PROGRAM.exe [ARGUMENT...]
+#
+# With --console the program gets a console of Wine's own, which Wine gives a program only when
+# its standard input is a terminal: it runs in a pseudo-terminal of script's, with its standard
+# output and error where ours go, and what Wine draws on that terminal is dropped.
 set -eu
+console=false
+if [ "$1" = "--console" ]; then
+    console=true
+    shift
+fi
 prefix=$1
 shift
 export WINEPREFIX="$prefix"
@@ -22,4 +31,12 @@ if [ ! -f "$prefix/system.reg" ]; then
         fi
     ) 9>"$prefix.lock"
 fi
-exec "$wine" "$@"
+if ! $console; then
+    exec "$wine" "$@"
+fi
+# Each word quoted for the shell that script starts.
+command=
+for word in "$wine" "$@"; do
+    command="$command '$(printf '%s' "$word" | sed "s/'/'\\\\''/g")'"
+done
+exec script -qec "exec $command >&3 2>&4" /dev/null 3>&1 4>&2 </dev/null >/dev/null
