@@ -9,6 +9,8 @@ namespace {
 
 struct Option {
     std::string_view name;
+    // The short form, as other programs take it (`-h`, `-V`); empty where there is none.
+    std::string_view shortName;
     Request request;
     // The arguments that follow it, and how its line of the usage names them.
     std::size_t arguments;
@@ -16,23 +18,33 @@ struct Option {
 };
 
 constexpr Option OPTIONS[] = {
-    {"--help", Request::help, 0, "nupo --help"},
-    {"--version", Request::version, 0, "nupo --version"},
-    {"--export", Request::exportText, 1, "nupo --export DOKUMENT"},
-    {"--import", Request::importText, 2, "nupo --import TEKST DOKUMENT"},
+    {"--help", "-h", Request::help, 0, "nupo --help"},
+    {"--version", "-V", Request::version, 0, "nupo --version"},
+    {"--export", "", Request::exportText, 1, "nupo --export DOKUMENT"},
+    {"--import", "", Request::importText, 2, "nupo --import TEKST DOKUMENT"},
+};
+
+// Ends the options: every argument after it is a name, also one that begins with '-'.
+constexpr std::string_view END_OF_OPTIONS = "--";
+
+// An argument and whether it stands where it is taken as an option.
+struct Argument {
+    std::string_view text;
+    bool option;
 };
 
 // With the version line in front, it fits a terminal of 24 rows.
 constexpr std::string_view DESCRIPTION =
     ": maly edytor tekstu dla terminala, z kursorem w samym tekscie.\n"
     "\n"
-    "Uzycie: nupo [PLIK]\n"
-    "        nupo --help | --version\n"
+    "Uzycie: nupo [--] [PLIK]\n"
+    "        nupo -h | --help | -V | --version\n"
     "        nupo --export DOKUMENT\n"
     "        nupo --import TEKST DOKUMENT\n"
     "\n"
     "Bez argumentu program zaczyna od menu glownego. PLIK otwiera sie od razu,\n"
-    "pod dokladnie ta nazwa, bez dopisywania .qzn (plik -x otworz jako ./-x).\n"
+    "pod dokladnie ta nazwa, bez dopisywania .qzn. Po -- kazdy argument to nazwa:\n"
+    "nupo -- -x otwiera plik -x.\n"
     "\n"
     "--export wypisuje tekst dokumentu w zestawie znakow terminala, bez kursora.\n"
     "--import robi nowy DOKUMENT (nigdy w miejsce pliku, ktory jest) z pliku TEKST\n"
@@ -54,7 +66,8 @@ bool isOption(std::string_view argument) {
 
 const Option* optionNamed(std::string_view argument) {
     for (const Option& option : OPTIONS) {
-        if (option.name == argument) {
+        if (option.name == argument ||
+            (!option.shortName.empty() && option.shortName == argument)) {
             return &option;
         }
     }
@@ -69,17 +82,17 @@ CommandLine usageError(std::string error) {
 }
 
 // A known option stands first, followed by exactly its arguments, none of them an option.
-CommandLine optionRequest(const std::vector<std::string_view>& arguments) {
+CommandLine optionRequest(const std::vector<Argument>& arguments) {
     const Option* option = nullptr;
-    for (const std::string_view argument : arguments) {
-        if (option == nullptr && isOption(argument)) {
-            option = optionNamed(argument);
+    for (const Argument& argument : arguments) {
+        if (option == nullptr && argument.option) {
+            option = optionNamed(argument.text);
         }
     }
-    bool wellFormed =
-        arguments.front() == option->name && arguments.size() == option->arguments + 1;
+    bool wellFormed = arguments.front().option && optionNamed(arguments.front().text) == option &&
+                      arguments.size() == option->arguments + 1;
     for (std::size_t at = 1; wellFormed && at < arguments.size(); ++at) {
-        wellFormed = !isOption(arguments[at]);
+        wellFormed = !arguments[at].option;
     }
     if (!wellFormed) {
         return usageError("zle uzycie opcji " + std::string(option->name) +
@@ -88,26 +101,48 @@ CommandLine optionRequest(const std::vector<std::string_view>& arguments) {
     CommandLine command;
     command.request = option->request;
     if (option->request == Request::exportText) {
-        command.document = arguments[1];
+        command.document = arguments[1].text;
     } else if (option->request == Request::importText) {
-        command.text = arguments[1];
-        command.document = arguments[2];
+        command.text = arguments[1].text;
+        command.document = arguments[2].text;
     }
     return command;
+}
+
+// The arguments without the first "--", each after it taken as a name.
+std::vector<Argument> argumentsOf(int argc, const char* const* argv) {
+    std::vector<Argument> arguments;
+    bool optionsEnded = false;
+    for (int at = 1; at < argc; ++at) {
+        const std::string_view text = argv[at];
+        if (!optionsEnded && text == END_OF_OPTIONS) {
+            optionsEnded = true;
+        } else {
+            arguments.push_back(Argument{text, !optionsEnded && isOption(text)});
+        }
+    }
+    return arguments;
 }
 
 }  // namespace
 
 CommandLine readCommandLine(int argc, const char* const* argv) {
-    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    const std::vector<Argument> arguments = argumentsOf(argc, argv);
     bool anyOption = false;
-    for (const std::string_view argument : arguments) {
-        if (isOption(argument) && optionNamed(argument) == nullptr) {
-            return usageError("nieznana opcja " + shownArgument(argument));
+    for (const Argument& argument : arguments) {
+        if (argument.option && optionNamed(argument.text) == nullptr) {
+            return usageError("nieznana opcja " + shownArgument(argument.text));
         }
-        anyOption = anyOption || isOption(argument);
+        anyOption = anyOption || argument.option;
     }
-    return anyOption ? optionRequest(arguments) : CommandLine{};
+    if (anyOption) {
+        return optionRequest(arguments);
+    }
+    CommandLine command;
+    for (const Argument& argument : arguments) {
+        command.names.emplace_back(argument.text);
+    }
+    return command;
 }
 
 std::string usage() {

@@ -3,12 +3,13 @@
 // text, a new document made from a plain text.
 //
 // An argument that begins with '-' is an option; one that the program does not know, or one that
-// stands where no option may, is a usage error. A document with such a name is opened by a path
-// to it, as `./-x`; '-' alone is a name like any other.
+// stands where no option may, is a usage error. "--" ends the options: the arguments after it are
+// names, also those that begin with '-'; '-' alone is a name like any other.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ui/program_version.h"
 
@@ -22,6 +23,8 @@ struct CommandLine {
     // The document of --export and --import, the text file of --import.
     std::string document;
     std::string text;
+    // For an edit: the names given, without the "--" that ended the options.
+    std::vector<std::string> names;
     // For a usage error: what is wrong, for standard error.
     std::string error;
 };

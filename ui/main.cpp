@@ -1,4 +1,5 @@
 #include <iostream>
+#include <vector>
 
 #include "console/console.h"
 #include "ui/command_line.h"
@@ -32,8 +33,13 @@ int main(int argc, char** argv) {
         case Request::edit:
             break;
     }
+    // The program's name and the names, without the "--" that may have ended the options.
+    std::vector<const char*> names = {argv[0]};
+    for (const std::string& name : command.names) {
+        names.push_back(name.c_str());
+    }
     openConsole();
-    const int status = runProgram(argc, argv);
+    const int status = runProgram(static_cast<int>(names.size()), names.data());
     closeConsole();
     return status;
 }

@@ -39,8 +39,14 @@ INSTANTIATE_TEST_SUITE_P(
             "Help",
             "--help",
             {"Nupo Text 0.2: maly edytor tekstu dla terminala, z kursorem w samym tekscie.", "",
-             "Uzycie: nupo [PLIK]", "        nupo --help | --version"}},
+             "Uzycie: nupo [--] [PLIK]", "        nupo -h | --help | -V | --version"}},
+        AnsweredCase{
+            "HelpShort",
+            "-h",
+            {"Nupo Text 0.2: maly edytor tekstu dla terminala, z kursorem w samym tekscie.", "",
+             "Uzycie: nupo [--] [PLIK]", "        nupo -h | --help | -V | --version"}},
         AnsweredCase{"Version", "--version", {"Nupo Text 0.2", ""}},
+        AnsweredCase{"VersionShort", "-V", {"Nupo Text 0.2", ""}},
         AnsweredCase{"AMistypedOption",
                      "--hlep",
                      {"nupo: nieznana opcja --hlep", "Wiecej: nupo --help", ""},
@@ -64,9 +70,13 @@ TEST_P(CommandLineRuns, AsWithAnyOtherArguments) {
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, CommandLineRuns,
-    testing::Values(RunCase{"ADocumentNamedHelpByItsPath", {"./--help"}, "x\u2551"},
-                    RunCase{"TwoNames", {"a", "b"}, "Co chcesz zrobic?"},
-                    RunCase{"ADashAloneIsAName", {"-"}, "Zla nazwa pliku!"}),
+    testing::Values(
+        RunCase{"ADocumentNamedHelpByItsPath", {"./--help"}, "x\u2551"},
+        RunCase{"TwoNames", {"a", "b"}, "Co chcesz zrobic?"},
+        RunCase{"ADashAloneIsAName", {"-"}, "Zla nazwa pliku!"},
+        RunCase{"ANameAfterTheEndOfOptions", {"--", "--help"}, "x\u2551"},
+        RunCase{"TheEndOfOptionsAlone", {"--"}, "Co chcesz zrobic?"},
+        RunCase{"TwoNamesAfterTheEndOfOptions", {"--", "--help", "-x"}, "Co chcesz zrobic?"}),
     CaseName());
 
 }  // namespace
