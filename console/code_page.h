@@ -54,6 +54,9 @@ TypedCharacter utf8CharacterAt(std::string_view bytes);
 // The character at the front of what the terminal sent, which starts with a byte from 0x80 on.
 TypedCharacter typedCharacterAt(std::string_view bytes);
 
+// Whether the terminal sends UTF-8, in which a letter may come decomposed (composed_letters.h).
+bool terminalSendsUtf8();
+
 // The byte that one typed UTF-8 character stands for, -1 when the code page lacks it. The
 // console's glyphs count too, except where the code page has the same character (0x15 and 0xF5
 // both show as U+00A7, which gives 0xF5), and a blank gives 32.

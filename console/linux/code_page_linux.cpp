@@ -182,6 +182,10 @@ TypedCharacter typedCharacterAt(std::string_view bytes) {
     return set.utf8 ? utf8CharacterAt(bytes) : otherCharacterAt(set.fromTerminal, bytes);
 }
 
+bool terminalSendsUtf8() {
+    return terminalSet().utf8;
+}
+
 bool utf8InCharacterSet(const std::string& set, const std::string& utf8, std::string& converted) {
     if (namesUtf8(set)) {
         converted = utf8;

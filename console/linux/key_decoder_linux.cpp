@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "console/code_page.h"
+#include "console/composed_letters.h"
 #include "console/console_constants.h"
 #include "console/text_characters.h"
 
@@ -180,6 +181,18 @@ DecodedKey decodeCharacter(std::string_view bytes, int quietMs) {
     return text(character.length, std::move(kept));
 }
 
+// A letter with the combining mark that comes with it is the precomposed letter, taken as a
+// character; a letter whose mark has not come yet is taken alone.
+DecodedKey decodeAscii(std::string_view bytes) {
+    std::string letter;
+    const std::size_t composed = terminalSendsUtf8() ? composedLetterAt(bytes, letter) : 0;
+    if (composed == 0) {
+        return oneCode(1, static_cast<unsigned char>(bytes[0]));
+    }
+    std::string inDocument = documentBytesOf(letter);
+    return inDocument.empty() ? refused(composed) : text(composed, std::move(inDocument));
+}
+
 }  // namespace
 
 DecodedKey decodeKey(std::string_view bytes, int quietMs) {
@@ -194,7 +207,7 @@ DecodedKey decodeKey(std::string_view bytes, int quietMs) {
         return oneCode(1, KEY_BACKSPACE);
     }
     if (first < 0x80) {
-        return oneCode(1, first);
+        return decodeAscii(bytes);
     }
     return decodeCharacter(bytes, quietMs);
 }

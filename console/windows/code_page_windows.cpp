@@ -18,6 +18,10 @@ TypedCharacter typedCharacterAt(std::string_view bytes) {
     return utf8CharacterAt(bytes);
 }
 
+bool terminalSendsUtf8() {
+    return true;
+}
+
 // The console takes only UTF-8 here: a text in any other set is no text the program can read.
 bool utf8InCharacterSet(const std::string& set, const std::string& utf8, std::string& converted) {
     if (!namesUtf8(set)) {

@@ -99,8 +99,16 @@ TEST(NameTest, AsShownEveryControlByteIsItsGlyph) {
     }
 }
 
+// A decomposed name is the name of its precomposed letters, as typed and as shown.
+TEST(NameTest, DecomposedLettersAreThePrecomposedOnes) {
+    std::string name;
+    EXPECT_TRUE(nameFromFileSystem("z\u0307o\u0301\u0142w.qzn", name));
+    EXPECT_EQ(name, "\xbe\xa2\x88w.qzn");
+}
+
 TEST(NameTest, ANameWithACharacterTheCodePageLacksIsRefused) {
-    for (const std::string onDisk : {"\u20ac.qzn", "a\xff", "\xc4", "\U0001F600"}) {
+    for (const std::string onDisk :
+         {"\u20ac.qzn", "a\xff", "\xc4", "\U0001F600", "q\u0307", "\u0301a"}) {
         std::string name = "unchanged";
         EXPECT_FALSE(nameFromFileSystem(onDisk, name)) << onDisk;
         EXPECT_EQ(name, "unchanged");

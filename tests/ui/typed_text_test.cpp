@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -73,6 +74,34 @@ TEST_F(TypedText, GlyphsOfBytesThatAreNoKeysAreText) {
         leave(*session, "t");
     }
     EXPECT_EQ(readFile("znaki.qzn"), "6 5 \x01\x03\x1a\x03\x1a\xba");
+}
+
+}  // namespace
+
+namespace {
+
+// Decomposed letters (a letter and its combining mark, as macOS and some input methods send
+// them), in one rule everywhere: pasted into the text, typed at the prompt and as the name of a
+// file that the disk holds decomposed, which is opened and saved in place.
+TEST_F(TypedText, DecomposedLettersAreThePrecomposedOnesEverywhere) {
+    const std::string decomposedName = "z\u0307o\u0301\u0142w.qzn";
+    writeFile(decomposedName, "2 1 x\xba");
+    {
+        auto session = start({decomposedName});
+        ASSERT_TRUE(session->waitForText("\u017c\u00f3\u0142w.qzn")) << session->screenText();
+        session->send("Z\u0307o\u0301\u0142c\u0301 e\u0301");
+        ASSERT_TRUE(session->waitForText("x\u017b\u00f3\u0142\u0107 \u00e9\u2551"))
+            << session->screenText();
+        leave(*session, "t");
+    }
+    EXPECT_EQ(readFile(decomposedName), "8 7 x\xbd\xa2\x88\x86\xc7\x82\xba");
+    EXPECT_FALSE(std::filesystem::exists("\u017c\u00f3\u0142w.qzn"));
+    auto session = start();
+    answer(*session, "Co chcesz zrobic?", "2");
+    answer(*session, "Podaj nazwe pliku:", "z\u0307o\u0301\u0142w");
+    ASSERT_TRUE(session->waitForText("x\u017b\u00f3\u0142\u0107 \u00e9\u2551"))
+        << session->screenText();
+    leave(*session);
 }
 
 }  // namespace
