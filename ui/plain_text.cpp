@@ -7,9 +7,12 @@
 #include <iostream>
 #include <iterator>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "base/utf8.h"
 #include "console/code_page.h"
+#include "console/composed_letters.h"
 #include "console/console.h"
 #include "console/text_characters.h"
 #include "document/cell_array.h"
@@ -41,14 +44,104 @@ std::string textOf(const TextBuffer& buffer) {
     return text;
 }
 
-// A set that iconv lacks gets the UTF-8 that the console falls back on too.
-std::string inTerminalSet(const std::string& text) {
-    std::string converted;
-    if (plainTextFromCodePage(localeCharacterSet(), text, converted) ||
-        plainTextFromCodePage("UTF-8", text, converted)) {
-        return converted;
+// What the messages of one export or import name: the first lines, then how many more there are.
+constexpr std::size_t LINES_NAMED = 10;
+
+class LineMessages {
+  public:
+    explicit LineMessages(std::string name) : fileName(std::move(name)) {}
+
+    void add(std::size_t line, const std::string& what) {
+        if (messages.size() < LINES_NAMED) {
+            messages.push_back("wiersz " + std::to_string(line) + ": " + what);
+        } else {
+            ++more;
+        }
     }
-    return text;
+
+    bool empty() const { return messages.empty(); }
+
+    void tell() const {
+        for (const std::string& message : messages) {
+            std::cerr << "nupo: " << shownArgument(fileName) << ": " << message << '\n';
+        }
+        if (more > 0) {
+            std::cerr << "nupo: " << shownArgument(fileName)
+                      << ": i dalsze wiersze z takimi znakami: " << more << '\n';
+        }
+        std::cerr << std::flush;
+    }
+
+  private:
+    std::string fileName;
+    std::vector<std::string> messages;
+    std::size_t more = 0;
+};
+
+std::string codePointOf(std::string_view character) {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "U+%04X",
+                  static_cast<unsigned>(decodeUtf8(character).value));
+    return digits;
+}
+
+// A byte of code page 852 as the set of the export writes it.
+struct ByteInSet {
+    std::string bytes;
+    // False where the set lacks the character and `bytes` is only what the terminal shows for it.
+    bool exact = true;
+};
+
+// The locale's set, or UTF-8 where iconv lacks it, as the console falls back on too.
+std::string exportSet() {
+    const std::string set = localeCharacterSet();
+    return useTerminalCharacterSet(set) ? set : std::string("UTF-8");
+}
+
+// Every byte as its character, the control bytes as themselves. A character that the set lacks
+// is written as the look-alike that the terminal shows for it (the mark's `║` as `|`, box
+// drawing as `|`, `-` and `+`): what a user of that terminal sees on the screen, so that the text
+// stays readable where an error would give nothing; each line with one is told on standard error.
+std::vector<ByteInSet> bytesInSet(const std::string& set) {
+    std::vector<ByteInSet> bytes(256);
+    for (int byte = 0; byte < 256; ++byte) {
+        const std::string one(1, static_cast<char>(byte));
+        std::string utf8;
+        convertNameToUtf8(one, utf8);
+        ByteInSet& inSet = bytes[static_cast<std::size_t>(byte)];
+        std::string back;
+        if (namesUtf8(set)) {
+            inSet.bytes = utf8;
+        } else if (!plainTextFromCodePage(set, one, inSet.bytes) ||
+                   !plainTextToUtf8(set, inSet.bytes, back) || back != utf8) {
+            const Glyph& glyph = glyphOf(static_cast<unsigned char>(byte));
+            inSet.bytes.assign(glyph.bytes, glyph.length);
+            inSet.exact = false;
+        }
+    }
+    return bytes;
+}
+
+// The text in the export's set; each line with a character that the set lacks is told.
+std::string inExportSet(const std::string& text, const std::string& set, LineMessages& lossy) {
+    const std::vector<ByteInSet> bytes = bytesInSet(set);
+    std::string converted;
+    converted.reserve(text.size());
+    std::size_t line = 1;
+    std::size_t lastTold = 0;
+    for (const char byte : text) {
+        const ByteInSet& inSet = bytes[static_cast<unsigned char>(byte)];
+        converted += inSet.bytes;
+        if (!inSet.exact && lastTold != line) {
+            std::string utf8;
+            convertNameToUtf8(std::string(1, byte), utf8);
+            lossy.add(line, "znaku " + codePointOf(utf8) + " nie ma w zestawie znakow " + set +
+                                ", zapisano go jako " + inSet.bytes);
+            lastTold = line;
+        }
+        line += byte == '\n' ? 1 : 0;
+    }
+    return converted;
 }
 
 bool readWhole(const std::string& name, std::string& bytes) {
@@ -80,17 +173,24 @@ bool asUtf8(const std::string& bytes, std::string& utf8) {
     return false;
 }
 
-std::string codePointOf(std::string_view character) {
-    char digits[16];
-    std::snprintf(digits, sizeof digits, "U+%04X",
-                  static_cast<unsigned>(decodeUtf8(character).value));
-    return digits;
+// One final newline (or CR LF) ends the last line, as editors write a text file: it is no line
+// break of the text.
+std::string withoutFinalNewline(std::string utf8) {
+    if (!utf8.empty() && utf8.back() == '\n') {
+        utf8.pop_back();
+        if (!utf8.empty() && utf8.back() == '\r') {
+            utf8.pop_back();
+        }
+    }
+    return utf8;
 }
 
 // The document's cells from UTF-8 text, a CR LF as one line break and a lone CR as one too; false,
-// with the line and the character in `refused`, at the first character that has no equivalent.
-bool cellsOf(const std::string& utf8, std::string& cells, std::string& refused) {
+// with each line that holds a character that has no equivalent told in `refused`, when there is
+// one.
+bool cellsOf(const std::string& utf8, std::string& cells, LineMessages& refused) {
     std::size_t line = 1;
+    std::size_t lastTold = 0;
     for (std::size_t at = 0; at < utf8.size();) {
         if (utf8[at] == '\r' && at + 1 < utf8.size() && utf8[at + 1] == '\n') {
             ++at;
@@ -105,15 +205,15 @@ bool cellsOf(const std::string& utf8, std::string& cells, std::string& refused) 
         const std::size_t length = utf8Length(static_cast<unsigned char>(utf8[at]));
         const std::string_view character(utf8.data() + at, length);
         const std::string bytes = documentBytesOfPlainText(character);
-        if (bytes.empty()) {
-            refused = "wiersz " + std::to_string(line) + ": znak " + codePointOf(character) +
-                      " nie ma odpowiednika w stronie kodowej 852";
-            return false;
+        if (bytes.empty() && lastTold != line) {
+            refused.add(line, "znak " + codePointOf(character) +
+                                  " nie ma odpowiednika w stronie kodowej 852");
+            lastTold = line;
         }
         cells += bytes;
         at += length;
     }
-    return true;
+    return refused.empty();
 }
 
 // The cells with the mark after them, in one array of their size.
@@ -149,7 +249,10 @@ int exportText(const std::string& documentName) {
         case LoadResult::loaded:
             break;
     }
-    std::cout << inTerminalSet(textOf(document)) << std::flush;
+    // The last line ends with a newline, as a text file's does, also after a final line break.
+    LineMessages lossy(documentName);
+    std::cout << inExportSet(textOf(document) + '\n', exportSet(), lossy) << std::flush;
+    lossy.tell();
     return std::cout ? 0 : EXIT_FAILED;
 }
 
@@ -172,9 +275,10 @@ int importText(const std::string& textName, const std::string& documentName) {
         return fail(textName, "to nie jest tekst w UTF-8 ani w zestawie znakow terminala");
     }
     std::string cells;
-    std::string refused;
-    if (!cellsOf(utf8, cells, refused)) {
-        return fail(textName, refused);
+    LineMessages refused(textName);
+    if (!cellsOf(withoutFinalNewline(withComposedLetters(utf8)), cells, refused)) {
+        refused.tell();
+        return EXIT_FAILED;
     }
     TextBuffer document;
     if (!fillDocument(cells, document)) {

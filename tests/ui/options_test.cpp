@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -55,6 +57,10 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"AMistypedOption", {"--hlep"}, "nieznana opcja --hlep"},
         UsageCase{"AShortOne", {"-x"}, "nieznana opcja -x"},
         UsageCase{"AfterAName", {"a.qzn", "-x"}, "nieznana opcja -x"},
+        UsageCase{"BeforeTheEndOfOptions", {"-x", "--", "a.qzn"}, "nieznana opcja -x"},
+        UsageCase{"AShortOneWithAName",
+                  {"-h", "a.qzn"},
+                  "zle uzycie opcji --help, powinno byc: nupo --help"},
         UsageCase{"ItsControlBytesShownAsQuestionMarks", {"-\x1b[2J"}, "nieznana opcja -?[2J"},
         UsageCase{"TwoOptions",
                   {"--help", "--version"},
@@ -77,28 +83,33 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 struct RoundTripCase : NamedCase {
-    std::string text;  // UTF-8
+    std::string text;      // UTF-8
+    std::string exported;  // what --export gives back; the text itself when empty
 };
 
 class RoundTrip : public Options, public testing::WithParamInterface<RoundTripCase> {};
 
-// A text that code page 852 can spell comes back byte for byte.
+// A text file that code page 852 can spell comes back byte for byte: its final newline ends its
+// last line, and --export ends the last line with one.
 TEST_P(RoundTrip, GivesBackTheTextByteForByte) {
     writeFile("t.txt", GetParam().text);
     ASSERT_EQ(run({"--import", "t.txt", "d.qzn"}), 0) << errors;
     EXPECT_EQ(output + errors, "");
     ASSERT_EQ(run({"--export", "d.qzn"}), 0) << errors;
-    EXPECT_EQ(output, GetParam().text);
+    EXPECT_EQ(output, GetParam().exported.empty() ? GetParam().text : GetParam().exported);
     EXPECT_EQ(errors, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, RoundTrip,
     testing::Values(RoundTripCase{"PolishLettersTabsAndLineBreaks",
-                                  "Zaż\u00f3łć gęślą jaźń\tZAŻ\u00d3ŁĆ\nGĘŚLĄ\tJAŹŃ\n\n\tkoniec"},
-                    RoundTripCase{"EndingWithALineBreak", "pierwszy\ndrugi\n"},
-                    RoundTripCase{"TheMarksOwnCharacter", "a \u2551 b"},
-                    RoundTripCase{"Empty", ""}),
+                                  "Zaż\u00f3łć gęślą jaźń\tZAŻ\u00d3ŁĆ\nGĘŚLĄ\tJAŹŃ\n\n\tkoniec\n",
+                                  ""},
+                    RoundTripCase{"EndingWithAnEmptyLine", "pierwszy\ndrugi\n\n", ""},
+                    RoundTripCase{"TheMarksOwnCharacter", "a \u2551 b\n", ""},
+                    RoundTripCase{"AnEmptyLine", "\n", ""},
+                    RoundTripCase{"WithoutAFinalNewlineGetsOne", "koniec", "koniec\n"},
+                    RoundTripCase{"EmptyGetsOne", "", "\n"}),
     CaseName());
 
 struct ImportCase : NamedCase {
@@ -133,9 +144,10 @@ INSTANTIATE_TEST_SUITE_P(
         ImportCase{"WhatHasAnEquivalentAsThat", "\u201ex\u201d \u2013 \u2026", 0,
                    "11 10 ,,x\"\xc7-\xc7...\xba", ""},
         ImportCase{"AConsoleGlyphAsTheCharacterItIs", "\u2192", 0, "3 2 ->\xba", ""},
-        ImportCase{"CrLfAsOneLineBreak", "a\r\nb\r\n", 0,
-                   "5 4 a\xff"
-                   "b\xff\xba",
+        ImportCase{"CrLfAsOneLineBreak", "a\r\nb\r\nc\r\n", 0,
+                   "6 5 a\xff"
+                   "b\xff"
+                   "c\xba",
                    ""},
         ImportCase{"ALoneCrAsALineBreak", "a\rb\r\nc", 0,
                    "6 5 a\xff"
@@ -145,6 +157,12 @@ INSTANTIATE_TEST_SUITE_P(
         ImportCase{"ALineAfterALoneCrCounted", "a\rb\U0001F600", 1, "",
                    "nupo: t.txt: wiersz 2: znak U+1F600 nie ma odpowiednika w stronie kodowej "
                    "852\n"},
+        ImportCase{"OneFinalNewlineDropped", "a\n\n", 0, "3 2 a\xff\xba", ""},
+        ImportCase{"DecomposedLettersAsTheirOwn", "z\u0307o\u0301\u0142w e\u0301", 0,
+                   "7 6 \xbe\xa2\x88w\xc7\x82\xba", ""},
+        ImportCase{"AMarkThatMakesNoLetterOfTheCodePage", "ok\nq\u0307\n", 1, "",
+                   "nupo: t.txt: wiersz 2: znak U+0307 nie ma odpowiednika w stronie kodowej "
+                   "852\n"},
         ImportCase{"ByteOrderMarkDropped", "\xef\xbb\xbfx", 0, "2 1 x\xba", ""},
         ImportCase{"ACharacterWithoutAnEquivalent", "a\nb\U0001F600c\n", 1, "",
                    "nupo: t.txt: wiersz 2: znak U+1F600 nie ma odpowiednika w stronie kodowej "
@@ -153,6 +171,64 @@ INSTANTIATE_TEST_SUITE_P(
                    "nupo: t.txt: wiersz 1: znak U+0103 nie ma odpowiednika w stronie kodowej "
                    "852\n"}),
     CaseName());
+
+// Every line with a character that cannot be kept is named, once, up to ten; then how many more.
+TEST_F(Options, ImportNamesEachLineThatItCannotKeep) {
+    std::string text = "\U0001F600 i \u0103\n";
+    for (int line = 2; line <= 13; ++line) {
+        text += line == 5 ? "dobry\n" : "\u0219\n";
+    }
+    writeFile("t.txt", text);
+    EXPECT_EQ(run({"--import", "t.txt", "d.qzn"}), 1);
+    std::string expected =
+        "nupo: t.txt: wiersz 1: znak U+1F600 nie ma odpowiednika w stronie kodowej 852\n";
+    for (const int line : {2, 3, 4, 6, 7, 8, 9, 10, 11}) {
+        expected += "nupo: t.txt: wiersz " + std::to_string(line) +
+                    ": znak U+0219 nie ma odpowiednika w stronie kodowej 852\n";
+    }
+    expected += "nupo: t.txt: i dalsze wiersze z takimi znakami: 2\n";
+    EXPECT_EQ(errors, expected);
+    EXPECT_FALSE(std::filesystem::exists("d.qzn"));
+}
+
+// A document file of `cells` with the mark after them: a space stored as 0xC7, a line break as
+// 0xFF.
+std::string documentOf(const std::string& cells) {
+    std::string file = std::to_string(cells.size() + 1) + " " + std::to_string(cells.size()) + " ";
+    for (const char cell : cells) {
+        file += cell == ' ' ? '\xc7' : cell == '\r' ? '\xff' : cell;
+    }
+    return file + '\xba';
+}
+
+// Every document whose cells a text file can carry, the mark at its end, comes back byte for
+// byte: all 256 bytes but the newline (a line break in a text file), 0xC7 and 0xFF (the stored
+// space and line break, which no loaded document holds).
+TEST_F(Options, ExportThenImportGivesBackEveryDocumentItCanCarry) {
+    std::string carried;
+    for (int byte = 0; byte < 256; ++byte) {
+        if (byte != '\n' && byte != 0xC7 && byte != 0xFF) {
+            carried += static_cast<char>(byte);
+        }
+    }
+    std::minstd_rand random(25);
+    for (int round = 0; round < 40; ++round) {
+        std::string cells(random() % 300, ' ');
+        for (char& cell : cells) {
+            cell = carried[random() % carried.size()];
+        }
+        if (round == 0) {
+            cells = carried;
+        }
+        const std::string document = documentOf(cells);
+        writeFile("d.qzn", document);
+        ASSERT_EQ(run({"--export", "d.qzn"}), 0) << errors;
+        writeFile("t.txt", output);
+        std::filesystem::remove("e.qzn");
+        ASSERT_EQ(run({"--import", "t.txt", "e.qzn"}), 0) << errors;
+        ASSERT_EQ(readFile("e.qzn"), document) << "round " << round;
+    }
+}
 
 TEST_F(Options, ImportNeverReplacesAFileNorMakesOneThatTheEditorCannotOpen) {
     writeFile("d.qzn", "stary");
@@ -172,6 +248,24 @@ TEST_F(Options, ImportNeverReplacesAFileNorMakesOneThatTheEditorCannotOpen) {
     EXPECT_EQ(run({"--import", "-", "\u20ac.qzn"}, "nowy"), 1);
     EXPECT_EQ(errors, "nupo: \u20ac.qzn: nazwa ma znak spoza strony kodowej 852\n");
     EXPECT_FALSE(std::filesystem::exists("\u20ac.qzn"));
+}
+
+// The short options are the long ones, and after "--" a name that begins with '-' is a name.
+TEST_F(Options, ShortFormsAndTheEndOfOptions) {
+    ASSERT_EQ(run({"--help"}), 0);
+    const std::string help = output;
+    EXPECT_EQ(run({"-h"}), 0);
+    EXPECT_EQ(output, help);
+    EXPECT_NE(help.find("nupo -- -x otwiera plik -x"), std::string::npos) << help;
+    ASSERT_EQ(run({"--version"}), 0);
+    const std::string version = output;
+    EXPECT_EQ(run({"-V"}), 0);
+    EXPECT_EQ(output, version);
+    writeFile("-x.qzn", "2 1 x\xba");
+    EXPECT_EQ(run({"--export", "--", "-x.qzn"}), 0) << errors;
+    EXPECT_EQ(output, "x\n");
+    EXPECT_EQ(run({"--import", "-", "--", "-y.qzn"}, "y"), 0) << errors;
+    EXPECT_EQ(readFile("-y.qzn"), "2 1 y\xba");
 }
 
 TEST_F(Options, ExportRefusesWhatIsNoDocumentAndTellsAFailedWrite) {
@@ -205,11 +299,36 @@ TEST_F(Options, InALatin2LocaleTheTextIsLatin2BothWays) {
     const int exported = run({"--export", "d.qzn"});
     unsetenv("LOCPATH");
     EXPECT_EQ(imported, 0);
-    EXPECT_EQ(readFile("d.qzn"), "4 3 \xbe\xa2\xff\xba");
+    EXPECT_EQ(readFile("d.qzn"), "3 2 \xbe\xa2\xba");
     EXPECT_EQ(cutShort, 0) << errors;
     EXPECT_EQ(readFile("c.qzn"), "5 4 abc\x91\xba");
     EXPECT_EQ(exported, 0) << errors;
     EXPECT_EQ(output, "\xbf\xf3\n");
+}
+
+// What Latin-2 lacks is written as the look-alike that the terminal shows, and each line with
+// one is told: never a silent question mark.
+TEST_F(Options, InALatin2LocaleWhatTheSetLacksIsALookAlikeAndTold) {
+    const TestLocale latin2("pl_PL", "ISO-8859-2");
+    if (!latin2.available()) {
+        GTEST_SKIP() << latin2.reason();
+    }
+    for (const std::string& entry : latin2.environment()) {
+        const std::size_t equals = entry.find('=');
+        setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
+    }
+    // The mark's character, a shade and a heart (byte 3) on the first line, a Polish letter and a
+    // dark shade on the third.
+    writeFile("d.qzn", documentOf("a\xba\xb0\x03\r\r\xa5\xb2"));
+    const int exported = run({"--export", "d.qzn"});
+    unsetenv("LOCPATH");
+    EXPECT_EQ(exported, 0);
+    EXPECT_EQ(output, "a|#\x03\n\n\xb1#\n");
+    EXPECT_EQ(errors,
+              "nupo: d.qzn: wiersz 1: znaku U+2551 nie ma w zestawie znakow ISO-8859-2, zapisano "
+              "go jako |\n"
+              "nupo: d.qzn: wiersz 3: znaku U+2593 nie ma w zestawie znakow ISO-8859-2, zapisano "
+              "go jako #\n");
 }
 
 }  // namespace
