@@ -1,6 +1,6 @@
 # Run by ctest after the tests (CTestCustom.cmake): prints the reason that each skipped test gave
 # (GoogleTest writes it between "Skipped" and "[  SKIPPED ]"), which ctest itself does not show.
-# It never fails: a log that cannot be read only says so.
+# It never fails: a log that cannot be read only says so. ctest runs it after a suite that passed.
 set(log "Testing/Temporary/LastTest.log")
 if(NOT EXISTS "${log}")
     message("No reasons of skipped tests: ${log} was not written (is the build directory writable?)")
@@ -12,7 +12,7 @@ set(reason "")
 set(inReason FALSE)
 foreach(line IN LISTS lines)
     if(line MATCHES "^[0-9]+/[0-9]+ Test: (.*)$")
-        set(test "${CMAKE_MATCH_1}")
+        string(REGEX REPLACE "  # GetParam\\(\\) = .*$" "" test "${CMAKE_MATCH_1}")
         set(inReason FALSE)
     elseif(line MATCHES ": Skipped$")
         set(inReason TRUE)
