@@ -10,6 +10,8 @@
 #include "document/text_buffer.h"
 #include "ui/file_menu.h"
 #include "ui/program_end.h"
+#include "ui/recovered_text.h"
+#include "ui/recovery_notice.h"
 #include "ui/screen_header.h"
 
 namespace {
@@ -65,7 +67,9 @@ void applyExtendedKey(TextBuffer& buffer, int code) {
 
 void runEditor(std::string name, int mode) {
     TextBuffer buffer;
+    beginSavesOf(name);
     if (mode == MODE_OPEN) {
+        tellOfNewerRecoveryFiles(name);
         if (!load(buffer, nameForFileSystem(name))) {
             return;
         }

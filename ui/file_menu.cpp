@@ -7,6 +7,7 @@
 #include "console/console.h"
 #include "document/document_file.h"
 #include "ui/program_end.h"
+#include "ui/recovered_text.h"
 #include "ui/recovery_file.h"
 #include "ui/screen_header.h"
 
@@ -39,8 +40,10 @@ void readAnswer(Answer& answer, const TextBuffer& buffer, const std::string& nam
 // A save that fails is told, and the text goes to a recovery file at once: the editor has no
 // other way to put it anywhere else.
 bool saveAndTell(TextBuffer& buffer, const std::string& name) {
-    if (save(buffer, nameForFileSystem(name))) {
+    const std::string savedAs = nameToSaveUnder(buffer, name);
+    if (save(buffer, nameForFileSystem(savedAs))) {
         noteTextOnDisk(buffer);
+        afterSave(buffer, name, savedAs);
         return true;
     }
     std::cout << SAVE_FAILED;

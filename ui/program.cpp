@@ -6,6 +6,7 @@
 #include "ui/editor.h"
 #include "ui/program_end.h"
 #include "ui/program_version.h"
+#include "ui/recovery_places.h"
 #include "ui/screen_header.h"
 
 namespace {
@@ -49,7 +50,7 @@ int runMainMenu() {
                 runEditor(askFileName(), MODE_NEW);
                 break;
             case '2':
-                runEditor(askFileName(), MODE_OPEN);
+                runEditor(askNameToOpen(), MODE_OPEN);
                 break;
             case '0':
                 return 0;
@@ -66,6 +67,14 @@ std::string askFileName() {
     std::string word;
     readWordOrEnd(word);
     return word.append(FILE_EXTENSION);
+}
+
+std::string askNameToOpen() {
+    std::cout << "Podaj nazwe pliku: ";
+    std::string word;
+    readWordOrEnd(word);
+    std::string documentName;
+    return isRecoveryFileName(word, documentName) ? word : word.append(FILE_EXTENSION);
 }
 
 int runProgram(int argc, const char* const* argv) {

@@ -1,0 +1,32 @@
+#include "ui/recovery_notice.h"
+
+#include <iostream>
+#include <vector>
+
+#include "console/console.h"
+#include "ui/program_end.h"
+#include "ui/recovery_places.h"
+
+void tellOfNewerRecoveryFiles(const std::string& name) {
+    std::string documentName;
+    if (isRecoveryFileName(name, documentName)) {
+        return;
+    }
+    const std::vector<RecoveryFile> files = newerRecoveryFiles(name);
+    if (files.empty()) {
+        return;
+    }
+    if (files.size() == 1) {
+        std::cout << "Dokument " << name << " nie zostal zapisany: nowszy tekst jest w pliku "
+                  << files.front().shownName;
+    } else {
+        std::cout << "Dokument " << name << " nie zostal zapisany: nowszy tekst jest w plikach";
+        for (const RecoveryFile& file : files) {
+            std::cout << "\n    " << file.shownName;
+        }
+    }
+    std::cout << "\nAby go odzyskac, otworz ten plik (w menu: 2 i cala nazwa) i zapisz w miejsce\n"
+                 "dokumentu.";
+    endLine();
+    readKeyOrEnd();
+}

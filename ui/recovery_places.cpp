@@ -1,0 +1,184 @@
+#include "ui/recovery_places.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <system_error>
+
+#include "console/console.h"
+#include "document/document_file.h"
+#include "document/file_system.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view DOCUMENT_ENDING = ".qzn";
+constexpr std::string_view RECOVERY_ENDING = ".save";
+
+bool endsWith(std::string_view text, std::string_view ending) {
+    return text.size() >= ending.size() && text.substr(text.size() - ending.size()) == ending;
+}
+
+// The length of `name` without ".save" or ".save.N" at its end; 0 when it has neither.
+std::size_t withoutRecoveryEnding(std::string_view name) {
+    std::size_t end = name.size();
+    while (end > 0 && name[end - 1] >= '0' && name[end - 1] <= '9') {
+        --end;
+    }
+    if (end < name.size()) {
+        if (end == 0 || name[end - 1] != '.') {
+            return 0;
+        }
+        --end;
+    }
+    return endsWith(name.substr(0, end), RECOVERY_ENDING) ? end - RECOVERY_ENDING.size() : 0;
+}
+
+fs::path pathOf(const std::string& utf8) {
+    return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string utf8Of(const fs::path& path) {
+    const std::u8string name = path.u8string();
+    return std::string(name.begin(), name.end());
+}
+
+// The directory part of a name in the code page, up to its last separator.
+std::string directoryPartOf(const std::string& name) {
+    const std::size_t separator = name.find_last_of("/\\");
+    return separator == std::string::npos ? std::string() : name.substr(0, separator + 1);
+}
+
+bool sameText(const TextBuffer& one, const TextBuffer& other) {
+    if (one.size != other.size || one.cursor != other.cursor) {
+        return false;
+    }
+    for (std::int32_t cell = 0; cell < one.size; ++cell) {
+        if (one.cells.get()[cell].getChar() != other.cells.get()[cell].getChar()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string shownFileSystemName(const std::string& fileSystemName) {
+    std::string shown;
+    return nameFromFileSystem(fileSystemName, shown) ? shown : fileSystemName;
+}
+
+struct Found {
+    RecoveryFile file;
+    fs::file_time_type modified;
+};
+
+struct Place {
+    fs::path directory;
+    // What the notice puts before a file's name there.
+    std::string shownDirectory;
+};
+
+// Beside the document, then the current, the home and the temporary directory, each once.
+std::vector<Place> placesOf(const std::string& name, const std::string& fileSystemName) {
+    const fs::path document = pathOf(fileSystemName);
+    std::vector<Place> places = {
+        Place{document.has_parent_path() ? document.parent_path() : fs::path("."),
+              directoryPartOf(name)}};
+    std::error_code error;
+    const fs::path current = fs::current_path(error);
+    for (const fs::path& other : {current, pathOf(homeDirectory()), pathOf(temporaryDirectory())}) {
+        bool known = other.empty();
+        for (const Place& place : places) {
+            std::error_code sameError;
+            known = known || fs::equivalent(place.directory, other, sameError);
+        }
+        if (!known) {
+            std::string shown = shownFileSystemName(utf8Of(other));
+            if (!shown.empty() && shown.back() != '/') {
+                shown += '/';
+            }
+            places.push_back(Place{other, shown});
+        }
+    }
+    return places;
+}
+
+// Every regular file of `place` named as a recovery file of the document `base`.
+void addRecoveryFilesIn(const Place& place, const std::string& base, std::vector<Found>& found) {
+    std::error_code error;
+    for (fs::directory_iterator entry(place.directory, error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string fileName = utf8Of(entry->path().filename());
+        std::error_code statusError;
+        if (fileName.size() <= base.size() || fileName.compare(0, base.size(), base) != 0 ||
+            withoutRecoveryEnding(fileName) != base.size() ||
+            !fs::is_regular_file(entry->symlink_status(statusError))) {
+            continue;
+        }
+        std::error_code timeError;
+        const fs::file_time_type modified = fs::last_write_time(entry->path(), timeError);
+        if (!timeError) {
+            found.push_back(
+                Found{RecoveryFile{utf8Of(entry->path()),
+                                   place.shownDirectory + shownFileSystemName(fileName)},
+                      modified});
+        }
+    }
+}
+
+bool holdsText(const Found& file, const TextBuffer& text) {
+    TextBuffer kept;
+    return readDocumentFile(kept, file.file.path) == LoadResult::loaded && sameText(kept, text);
+}
+
+std::vector<Found> recoveryFilesOf(const std::string& name) {
+    const std::string fileSystemName = nameForFileSystem(name);
+    const std::string base = utf8Of(pathOf(fileSystemName).filename());
+    std::vector<Found> found;
+    if (base.empty()) {
+        return found;
+    }
+    for (const Place& place : placesOf(name, fileSystemName)) {
+        addRecoveryFilesIn(place, base, found);
+    }
+    return found;
+}
+
+}  // namespace
+
+bool isRecoveryFileName(const std::string& name, std::string& documentName) {
+    const std::size_t length = withoutRecoveryEnding(name);
+    if (length <= DOCUMENT_ENDING.size() ||
+        !endsWith(std::string_view(name).substr(0, length), DOCUMENT_ENDING)) {
+        return false;
+    }
+    documentName = name.substr(0, length);
+    return true;
+}
+
+std::vector<RecoveryFile> newerRecoveryFiles(const std::string& name) {
+    std::error_code error;
+    const fs::file_time_type document = fs::last_write_time(pathOf(nameForFileSystem(name)), error);
+    TextBuffer text;
+    const bool loaded = readDocumentFile(text, nameForFileSystem(name)) == LoadResult::loaded;
+    std::vector<Found> found = recoveryFilesOf(name);
+    std::erase_if(found, [&](const Found& file) {
+        return (!error && file.modified <= document) || (loaded && holdsText(file, text));
+    });
+    std::sort(found.begin(), found.end(),
+              [](const Found& one, const Found& other) { return one.modified > other.modified; });
+    std::vector<RecoveryFile> files;
+    for (Found& file : found) {
+        files.push_back(std::move(file.file));
+    }
+    return files;
+}
+
+void removeRecoveryFilesHolding(const TextBuffer& document, const std::string& name) {
+    for (const Found& file : recoveryFilesOf(name)) {
+        if (holdsText(file, document)) {
+            std::error_code error;
+            fs::remove(pathOf(file.file.path), error);
+        }
+    }
+}
