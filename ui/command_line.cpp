@@ -33,7 +33,7 @@ struct Argument {
     bool option;
 };
 
-// With the version line in front, it fits a terminal of 24 rows.
+// With the version line in front: what the program does, in the words of the Polish manual page.
 constexpr std::string_view DESCRIPTION =
     ": maly edytor tekstu dla terminala, z kursorem w samym tekscie.\n"
     "\n"
@@ -46,19 +46,29 @@ constexpr std::string_view DESCRIPTION =
     "pod dokladnie ta nazwa, bez dopisywania .qzn. Po -- kazdy argument to nazwa:\n"
     "nupo -- -x otwiera plik -x.\n"
     "\n"
-    "--export wypisuje tekst dokumentu w zestawie znakow terminala, bez kursora.\n"
+    "--export wypisuje tekst dokumentu w zestawie znakow terminala, bez kursora,\n"
+    "z nowym wierszem na koncu. Znak, ktorego ten zestaw nie ma, zastepuje podobny\n"
+    "(| - + #), a standardowe wyjscie bledow podaje jego wiersz.\n"
     "--import robi nowy DOKUMENT (nigdy w miejsce pliku, ktory jest) z pliku TEKST\n"
     "w UTF-8 lub w zestawie znakow terminala (- to standardowe wejscie), z kursorem\n"
-    "na koncu. Znak spoza strony kodowej 852 staje sie odpowiednikiem (\" - ...),\n"
-    "znak bez odpowiednika to blad z numerem wiersza. Tekst, ktory strona kodowa\n"
-    "852 zapisze, wraca z --export bajt w bajt.\n"
+    "na koncu; jeden koncowy znak nowego wiersza odpada. Znak spoza strony kodowej\n"
+    "852 staje sie odpowiednikiem (\" - ...), litera ze znakiem laczacym (z i U+0307)\n"
+    "jej litera strony kodowej; znak bez odpowiednika to blad, ktory podaje kazdy\n"
+    "wiersz z takim znakiem. Tekst, ktory strona kodowa 852 zapisze, wraca\n"
+    "z --export bajt w bajt.\n"
     "\n"
     "W edytorze znak lub Enter trafia przed kursor, Backspace usuwa znak przed nim,\n"
     "strzalki w lewo i w prawo przesuwaja kursor, a Escape otwiera menu pliku\n"
     "(1 zapisac, 2 wrocic do pisania, 0 wyjsc). Klawisze z Ctrl (Ctrl-C, Ctrl-Z\n"
     "i inne) wpisuja sie do tekstu jak znaki.\n"
     "\n"
-    "Podrecznik: man nupo (w katalogu zrodel: man -l docs/nupo.1)\n";
+    "Gdy zapis sie nie uda albo program zostanie przerwany, tekst trafia do pliku\n"
+    "odzyskanego, jak notatki.qzn.save. Gdy przy otwieranym dokumencie (albo\n"
+    "w biezacym, domowym lub tymczasowym katalogu) stoi nowszy, program to mowi.\n"
+    "Otworz go (menu 2 i cala nazwa): pierwszy zapis pyta, czy zapisac tekst\n"
+    "w miejsce dokumentu i usunac plik odzyskany.\n"
+    "\n"
+    "Podrecznik: man nupo (w katalogu zrodel: man -l docs/nupo.pl.1)\n";
 
 bool isOption(std::string_view argument) {
     return argument.size() > 1 && argument[0] == '-';
