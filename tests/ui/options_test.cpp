@@ -256,7 +256,7 @@ TEST_F(Options, ShortFormsAndTheEndOfOptions) {
     const std::string help = output;
     EXPECT_EQ(run({"-h"}), 0);
     EXPECT_EQ(output, help);
-    EXPECT_NE(help.find("nupo -- -x otwiera plik -x"), std::string::npos) << help;
+    EXPECT_NE(help.find("po -- kazdy argument to nazwa (nupo -- -x)"), std::string::npos) << help;
     ASSERT_EQ(run({"--version"}), 0);
     const std::string version = output;
     EXPECT_EQ(run({"-V"}), 0);
