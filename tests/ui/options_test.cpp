@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cctype>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -266,6 +267,60 @@ TEST_F(Options, ShortFormsAndTheEndOfOptions) {
     EXPECT_EQ(output, "x\n");
     EXPECT_EQ(run({"--import", "-", "--", "-y.qzn"}, "y"), 0) << errors;
     EXPECT_EQ(readFile("-y.qzn"), "2 1 y\xba");
+}
+
+// A manual page's text as its reader sees it, near enough: no requests, "\-" as "-", one space
+// for every line end, letters in lower case.
+std::string pageText(const std::string& page) {
+    std::string text;
+    std::size_t start = 0;
+    while (start < page.size()) {
+        std::size_t end = page.find('\n', start);
+        end = end == std::string::npos ? page.size() : end;
+        std::string line = page.substr(start, end - start);
+        if (!line.empty() && line[0] == '.') {
+            const std::size_t space = line.find(' ');
+            line = space == std::string::npos ? "" : line.substr(space + 1);
+        }
+        text += line + ' ';
+        start = end + 1;
+    }
+    std::string plain;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text.compare(at, 2, "\\-") == 0) {
+            continue;  // the dash itself follows
+        }
+        if (text[at] != '"') {
+            plain += static_cast<char>(std::tolower(static_cast<unsigned char>(text[at])));
+        }
+    }
+    return plain;
+}
+
+// The Polish manual page says what --help says, in its words, and both pages name every option.
+TEST_F(Options, TheManualPagesSayWhatTheUsageSays) {
+    ASSERT_EQ(run({"--help"}), 0);
+    const std::string polish = pageText(readFile(NUPO_DOCS "/nupo.pl.1"));
+    const std::string english = pageText(readFile(NUPO_DOCS "/nupo.1"));
+    for (const std::string words :
+         {"bez argumentu program zaczyna od menu glownego", "otwiera sie od razu, pod ta nazwa",
+          "bez dopisywania .qzn", "kazdy argument to nazwa", "nupo -- -x",
+          "w zestawie znakow terminala, bez kursora, z nowym wierszem na koncu",
+          "znak spoza zestawu zastepuje podobny", "standardowe wyjscie bledow",
+          "nigdy w miejsce pliku", "znak spoza strony kodowej 852 staje sie odpowiednikiem",
+          "to blad z jego wierszami", "litera ze znakiem laczacym", "menu 2 i cala nazwa",
+          "w miejsce dokumentu", "notatki.qzn.save"}) {
+        std::string help = output;
+        for (char& letter : help) {
+            letter = letter == '\n' ? ' ' : static_cast<char>(std::tolower(letter));
+        }
+        EXPECT_NE(help.find(words), std::string::npos) << words;
+        EXPECT_NE(polish.find(words), std::string::npos) << words;
+    }
+    for (const std::string option : {"-h", "--help", "-v", "--version", "--export", "--import"}) {
+        EXPECT_NE(polish.find(option), std::string::npos) << option;
+        EXPECT_NE(english.find(option), std::string::npos) << option;
+    }
 }
 
 TEST_F(Options, ExportRefusesWhatIsNoDocumentAndTellsAFailedWrite) {
