@@ -1,5 +1,7 @@
 #include "console/composed_letters.h"
 
+#include "base/utf8.h"
+
 namespace {
 
 struct ComposedLetter {
@@ -34,43 +36,30 @@ constexpr ComposedLetter COMPOSED_LETTERS[] = {
 };
 // clang-format on
 
-// Every mark of the table is U+0300 to U+036F, two bytes of UTF-8 from 0xCC 0x80 to 0xCD 0xAF.
-constexpr unsigned char MARK_LEAD_FIRST = 0xCC;
-constexpr unsigned char MARK_LEAD_LAST = 0xCD;
-
-char16_t markAt(std::string_view utf8) {
-    if (utf8.size() < 2) {
+// The mark at the front of `utf8`, the tone marks as the grave and the acute accent, which they
+// are canonically; 0 for what is no character.
+char32_t markAt(std::string_view utf8) {
+    const Utf8Character mark = decodeUtf8(utf8);
+    constexpr char32_t GRAVE_TONE = 0x0340;
+    constexpr char32_t ACUTE_TONE = 0x0341;
+    if (mark.length == 0) {
         return 0;
     }
-    const auto lead = static_cast<unsigned char>(utf8[0]);
-    const auto next = static_cast<unsigned char>(utf8[1]);
-    if (lead < MARK_LEAD_FIRST || lead > MARK_LEAD_LAST || (next & 0xC0) != 0x80) {
-        return 0;
-    }
-    const auto mark = static_cast<char16_t>((lead & 0x1F) << 6 | (next & 0x3F));
-    // The tone marks are canonically the grave and the acute accent themselves.
-    constexpr char16_t GRAVE_TONE = 0x0340;
-    constexpr char16_t ACUTE_TONE = 0x0341;
-    return mark == GRAVE_TONE ? char16_t{0x0300} : mark == ACUTE_TONE ? char16_t{0x0301} : mark;
-}
-
-void appendUtf8(char16_t letter, std::string& utf8) {
-    utf8 += static_cast<char>(0xC0 | letter >> 6);
-    utf8 += static_cast<char>(0x80 | (letter & 0x3F));
+    return mark.value == GRAVE_TONE ? 0x0300 : mark.value == ACUTE_TONE ? 0x0301 : mark.value;
 }
 
 }  // namespace
 
 std::size_t composedLetterAt(std::string_view utf8, std::string& letter) {
-    if (utf8.size() < 3) {
+    if (utf8.size() < 2) {
         return 0;
     }
-    const char16_t mark = markAt(utf8.substr(1));
+    const char32_t mark = markAt(utf8.substr(1));
     for (const ComposedLetter& composed : COMPOSED_LETTERS) {
         if (composed.base == utf8[0] && composed.mark == mark) {
             letter.clear();
             appendUtf8(composed.letter, letter);
-            return 3;
+            return 1 + decodeUtf8(utf8.substr(1)).length;
         }
     }
     return 0;
