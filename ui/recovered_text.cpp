@@ -21,9 +21,9 @@ std::map<std::string, std::string>& answers() {
 std::string askWhereToSave(const TextBuffer& buffer, const std::string& name,
                            const std::string& documentName) {
     for (;;) {
-        std::cout << "To plik odzyskany: T zapisze tekst w pliku " << documentName
-                  << " i usunie ten plik, N zapisze go tutaj.\nZapisac w pliku " << documentName
-                  << "? (T/N): ";
+        std::cout << "To plik odzyskany. T zapisze tekst w pliku " << documentName
+                  << " i usunie ten plik,\nN zapisze go w tym pliku.\nZapisac w pliku "
+                  << documentName << "? (T/N): ";
         std::string answer;
         readWordOrEnd(answer, buffer, name);
         switch (answer.empty() ? '\0' : answer[0]) {

@@ -16,14 +16,11 @@ void tellOfNewerRecoveryFiles(const std::string& name) {
     if (files.empty()) {
         return;
     }
-    if (files.size() == 1) {
-        std::cout << "Dokument " << name << " nie zostal zapisany: nowszy tekst jest w pliku "
-                  << files.front().shownName;
-    } else {
-        std::cout << "Dokument " << name << " nie zostal zapisany: nowszy tekst jest w plikach";
-        for (const RecoveryFile& file : files) {
-            std::cout << "\n    " << file.shownName;
-        }
+    // The names on rows of their own, so that a long one starts at the left edge.
+    std::cout << "Dokument " << name << " nie zostal zapisany: nowszy tekst jest w "
+              << (files.size() == 1 ? "pliku" : "plikach");
+    for (const RecoveryFile& file : files) {
+        std::cout << "\n    " << file.shownName;
     }
     std::cout << "\nAby go odzyskac, otworz ten plik (w menu: 2 i cala nazwa) i zapisz w miejsce\n"
                  "dokumentu.";

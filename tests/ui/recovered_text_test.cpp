@@ -107,15 +107,15 @@ INSTANTIATE_TEST_SUITE_P(
                    {"sub/d.qzn.save"},
                    {},
                    "sub/d.qzn",
-                   "Dokument sub/d.qzn nie zostal zapisany: nowszy tekst jest w pliku "
-                   "sub/d.qzn.save\n" +
+                   "Dokument sub/d.qzn nie zostal zapisany: nowszy tekst jest w pliku\n"
+                   "    sub/d.qzn.save\n" +
                        HOW},
         NoticeCase{"AtHomeByItsFullPath",
                    {"home/d.qzn.save"},
                    {},
                    "sub/d.qzn",
-                   "Dokument sub/d.qzn nie zostal zapisany: nowszy tekst jest w pliku "
-                   "HOME/d.qzn.save\n" +
+                   "Dokument sub/d.qzn nie zostal zapisany: nowszy tekst jest w pliku\n"
+                   "    HOME/d.qzn.save\n" +
                        HOW},
         NoticeCase{"TwoNewestFirstAndAnOlderOneLeftOut",
                    {"sub/d.qzn.save.1", "d.qzn.save"},
@@ -152,8 +152,8 @@ TEST_P(PutBack, TheFirstSaveAsksWhetherTheTextGoesBackUnderTheDocumentsName) {
     const std::string output =
         runWith({}, putBack.keys, "2 d.qzn.save 1 " + putBack.answer + " 2 1 0 n 0");
     const std::string question =
-        "To plik odzyskany: T zapisze tekst w pliku d.qzn i usunie ten plik, N zapisze go "
-        "tutaj.\nZapisac w pliku d.qzn? (T/N): ";
+        "To plik odzyskany. T zapisze tekst w pliku d.qzn i usunie ten plik,\nN zapisze go w "
+        "tym pliku.\nZapisac w pliku d.qzn? (T/N): ";
     EXPECT_NE(output.find(screen::editor("d.qzn.save", "ab\xba")), std::string::npos) << output;
     const std::size_t asked = output.find(question);
     ASSERT_NE(asked, std::string::npos) << output;
