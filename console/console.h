@@ -15,11 +15,13 @@
 // words from strings.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "console/console_constants.h"
+#include "console/text_edit.h"
 
 // Takes over the terminal (when there is one) and std::cout. Called once, at the start. (The
 // in-memory console is opened with openMemoryConsole instead; these two do nothing there.)
@@ -62,9 +64,15 @@ void clearScreen();
 // it can from the screen it holds, and returns how many; the caller writes the rest. None where
 // every byte is written (a file, a pipe, the in-memory console).
 std::uint64_t keepFromLastScreen(std::uint64_t count);
+// The text of the screen being drawn, after the same bytes so far as the screen drawn before it, is
+// the text that ended that screen (`drawnCells` long) with `edits` (text_edit.h) applied in turn,
+// their cells counted from the text's first: the console takes all of it from the screen it holds,
+// and true; the caller writes nothing of the text. False, with nothing taken, where it cannot (that
+// screen did not end with that text), and where every byte is written.
+bool keepEditedScreen(std::uint64_t drawnCells, const TextEdit* edits, std::size_t count);
 // Whether the screen drawn so far is what was drawn before the bytes given to the last
-// keepFromLastScreen, followed by `text`; always where every byte is written. For checking what
-// keepFromLastScreen took against the whole text.
+// keepFromLastScreen or keepEditedScreen, followed by `text`; always where every byte is written.
+// For checking what they took against the whole text.
 bool screenTextIs(std::string_view text);
 // A newline, then a flush of std::cout.
 void endLine();

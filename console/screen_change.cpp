@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
 #include <string_view>
 
 #include "base/byte_search.h"
@@ -26,27 +25,6 @@ std::size_t firstMismatch(std::string_view one, std::string_view other) {
         ++at;
     }
     return at;
-}
-
-// The offset of the first byte where the two screens differ (the shorter one's size when one
-// begins the other); nothing when it cannot be told, since it lies where one of them kept only
-// the hash of a block. Whole blocks are told apart by their hashes, which both records have for
-// every whole block, kept or not: the bytes are compared only from the first block whose hashes
-// differ.
-std::optional<std::uint64_t> firstDifference(const ScreenRecord& shown, const ScreenRecord& next) {
-    const std::uint64_t common = std::min(shown.size, next.size);
-    std::size_t block = 0;
-    while ((block + 1) * SCREEN_BLOCK <= common &&
-           shown.blockHashes[block] == next.blockHashes[block]) {
-        ++block;
-    }
-    const std::uint64_t from = block * SCREEN_BLOCK;
-    if (from < std::max(shown.keptStart, next.keptStart)) {
-        return std::nullopt;
-    }
-    const std::uint64_t length = common - from;
-    return from + firstMismatch(keptBytesFrom(shown, from).substr(0, length),
-                                keptBytesFrom(next, from).substr(0, length));
 }
 
 // Where the writer begins the row of a line that starts at `lineStart` (which may lie before the
@@ -75,8 +53,9 @@ std::uint64_t windowStart(const ScreenRecord& screen, std::uint64_t rows) {
         const bool firstKept = newline == std::string_view::npos;
         // A line whose start was dropped is taken as if it began where its kept bytes' column says.
         const std::uint64_t lineStart =
-            firstKept ? screen.keptStart - static_cast<std::uint64_t>(screen.keptColumn)
-                      : screen.keptStart + newline + 1;
+            firstKept
+                ? screen.keptStart - static_cast<std::uint64_t>(columnAt(screen, screen.keptStart))
+                : screen.keptStart + newline + 1;
         const std::uint64_t length = lineEnd - lineStart;
         // A last line leaves the cursor after a full row on it; a newline takes it to a new one.
         const std::uint64_t lineRows = lastLine
@@ -89,22 +68,6 @@ std::uint64_t windowStart(const ScreenRecord& screen, std::uint64_t rows) {
         lineEnd = screen.keptStart + newline;
         lastLine = false;
     }
-}
-
-// The first row that begins at `offset` or after it.
-std::uint64_t rowStartFrom(const ScreenRecord& screen, std::uint64_t offset) {
-    const int column = columnAt(screen, offset);
-    if (column == 0 || column == SCREEN_WIDTH) {
-        return offset;
-    }
-    const std::string_view row =
-        keptBytesFrom(screen, offset).substr(0, static_cast<std::size_t>(SCREEN_WIDTH - column));
-    const void* newline = std::memchr(row.data(), '\n', row.size());
-    if (newline != nullptr) {
-        return offset + static_cast<std::size_t>(static_cast<const char*>(newline) - row.data()) +
-               1;
-    }
-    return std::min(screen.size, offset + static_cast<std::uint64_t>(SCREEN_WIDTH - column));
 }
 
 // The cursor to `row` and `column` and an erase of the window from there to its end. At the
@@ -143,23 +106,15 @@ bool appendScreenChange(const ScreenRecord& shown, const ScreenRecord& next, Ter
     if (!windowTakesRows(window)) {
         return false;
     }
-    // Where the two differ, in each of them.
-    std::uint64_t atShown = 0;
-    std::uint64_t atNext = 0;
+    // Where the two differ, in each of them. Of a long screen the terminal holds only what the
+    // whole screen shows: a change before that (typed in the middle or at the start of a large
+    // document) changes nothing there unless the bytes shown differ.
     const std::uint64_t shownStart = wholeScreenStart(shown);
     const std::uint64_t nextStart = wholeScreenStart(next);
-    const std::optional<std::uint64_t> difference = firstDifference(shown, next);
-    if (difference && shownStart == nextStart && *difference >= shownStart) {
-        atShown = atNext = *difference;
-    } else {
-        // Of a long screen the terminal holds only what the whole screen shows: a change before
-        // that (typed in the middle or at the start of a large document) changes nothing there
-        // unless the bytes shown differ.
-        const std::size_t same =
-            firstMismatch(keptBytesFrom(shown, shownStart), keptBytesFrom(next, nextStart));
-        atShown = shownStart + same;
-        atNext = nextStart + same;
-    }
+    const std::size_t same =
+        firstMismatch(keptBytesFrom(shown, shownStart), keptBytesFrom(next, nextStart));
+    const std::uint64_t atShown = shownStart + same;
+    const std::uint64_t atNext = nextStart + same;
     if (atShown == shown.size && atNext == next.size) {
         return true;
     }
@@ -226,14 +181,6 @@ void appendWindowChange(const ScreenRecord& shown, const ScreenRecord& next, Ter
     }
     appendEraseFrom(static_cast<int>(before.rows), column, window.rows, terminalBytes);
     layOutFrom(next, at, column, writer, terminalBytes);
-}
-
-std::uint64_t wholeScreenStart(const ScreenRecord& screen) {
-    if (screen.size <= SCREEN_KEPT_LEAST) {
-        return 0;
-    }
-    const std::uint64_t from = (screen.size - SCREEN_KEPT_LEAST) / SCREEN_BLOCK * SCREEN_BLOCK;
-    return rowStartFrom(screen, std::max(from, screen.keptStart));
 }
 
 void appendWholeScreen(const ScreenRecord& screen, ScreenWriter& writer,

@@ -27,7 +27,7 @@ bool windowTakesRows(TerminalWindow window);
 // and the rest of `next`. Whatever stands above the window is left as it is, so the scrollback ends
 // as the whole screen would leave it wherever it was so before. False, with nothing appended, when
 // that would not make the window right, or the scrollback could not follow: the first difference
-// lies above the window (or where only hashes are kept), the screen gets shorter while rows of
+// lies above the window, the screen gets shorter while rows of
 // the shown one are above the window, the two screens would be shown whole from different bytes,
 // or the window does not take rows.
 bool appendScreenChange(const ScreenRecord& shown, const ScreenRecord& next, TerminalWindow window,
@@ -43,12 +43,6 @@ void appendWindow(const ScreenRecord& screen, TerminalWindow window, ScreenWrite
 // rows from the first that differs in `next`'s window, nothing when none does.
 void appendWindowChange(const ScreenRecord& shown, const ScreenRecord& next, TerminalWindow window,
                         ScreenWriter& writer, std::string& terminalBytes);
-
-// Where the whole screen's bytes begin: of a long one, the first row that begins in the last
-// SCREEN_KEPT_LEAST bytes, counted from a multiple of SCREEN_BLOCK, so that it stays where it is
-// while keys change the screen (a terminal that keeps more rows than that would otherwise have
-// other rows at its top after a change than after the whole screen).
-std::uint64_t wholeScreenStart(const ScreenRecord& screen);
 
 // Appends the clear and the whole screen, from wholeScreenStart on.
 void appendWholeScreen(const ScreenRecord& screen, ScreenWriter& writer,

@@ -212,7 +212,6 @@ LoadResult readDocumentFile(TextBuffer& buffer, const std::string& name) {
         buffer.cells = std::move(cells);
         buffer.size = size;
         buffer.cursor = cursor;
-        buffer.unchangedBefore = 0;
     }
     return result;
 }

@@ -1,6 +1,5 @@
 #include "document/text_buffer.h"
 
-#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -31,7 +30,6 @@ void TextBuffer::insert(unsigned char byte) {
     grown.get()[cursor] = CharCell(byte);
     copyCells(grown.get() + cursor + 1, cells.get() + cursor, size - cursor);
     cells = std::move(grown);
-    unchangedBefore = std::min(unchangedBefore, cursor);
     ++cursor;
     ++size;
 }
@@ -47,7 +45,6 @@ void TextBuffer::eraseBeforeCursor() {
     copyCells(shrunk.get(), cells.get(), cursor - 1);
     copyCells(shrunk.get() + cursor - 1, cells.get() + cursor, size - cursor);
     cells = std::move(shrunk);
-    unchangedBefore = std::min(unchangedBefore, cursor - 1);
     --cursor;
     --size;
 }
@@ -64,7 +61,6 @@ void TextBuffer::move(unsigned char direction) {
     CharCell* const text = cells.get();
     text[cursor] = text[target];
     text[target] = CharCell(CURSOR_MARK);
-    unchangedBefore = std::min(unchangedBefore, std::min(cursor, target));
     cursor = target;
 }
 

@@ -38,15 +38,7 @@ class TextBuffer {
     // A fingerprint of the text (the mark's place with it) as it was last loaded from or saved to
     // the document's file; none while neither has happened.
     std::optional<std::uint64_t> textOnDisk;
-    // The cells before this one are as they were when the text was last drawn (see noteTextDrawn):
-    // insert, eraseBeforeCursor and move lower it to the lowest cell that they touch.
-    std::int32_t unchangedBefore = 0;
 };
-
-// The text is on the screen as it is now: no cell has changed since.
-inline void noteTextDrawn(TextBuffer& buffer) {
-    buffer.unchangedBefore = buffer.size;
-}
 
 // A fingerprint of the text with the mark's place: the same for the same document, different for
 // any other as nearly always as two random 64-bit numbers are.

@@ -13,14 +13,14 @@
 #include "ui/recovered_text.h"
 #include "ui/recovery_notice.h"
 #include "ui/screen_header.h"
+#include "ui/text_changes.h"
 
 namespace {
 
 // A text taken in part from the screen before must be the whole text: checked in a debug build.
-void checkTextTaken([[maybe_unused]] const TextBuffer& buffer,
-                    [[maybe_unused]] std::int32_t taken) {
+void checkTextTaken([[maybe_unused]] const TextBuffer& buffer, [[maybe_unused]] bool taken) {
 #ifndef NDEBUG
-    if (taken > 0) {
+    if (taken) {
         std::ostringstream text;
         print(text, buffer);
         assert(screenTextIs(text.str()));
@@ -28,18 +28,27 @@ void checkTextTaken([[maybe_unused]] const TextBuffer& buffer,
 #endif
 }
 
-// After the editor's own screen, the text before the first cell that changed since is taken from
-// that screen, which the console holds, so that a key costs the rows from the change on rather
-// than the whole text; where the screen goes to a file or a pipe every byte is written.
-void showEditor(TextBuffer& buffer, const std::string& name, bool afterItsOwnScreen) {
+// After the editor's own screen, the text is taken from that screen, which the console holds, and
+// the keys' changes: a key costs its change, not the text after it. Where the console cannot, the
+// text before the first cell that changed is taken, and the rest is printed; where the screen goes
+// to a file or a pipe every byte is written.
+void showEditor(TextBuffer& buffer, TextChanges& changes, const std::string& name,
+                bool afterItsOwnScreen) {
     showHeader();
     showFileBanner(name);
-    const auto taken = afterItsOwnScreen ? static_cast<std::int32_t>(keepFromLastScreen(
-                                               static_cast<std::uint64_t>(buffer.unchangedBefore)))
-                                         : 0;
-    printFrom(std::cout, buffer, taken);
-    checkTextTaken(buffer, taken);
-    noteTextDrawn(buffer);
+    if (afterItsOwnScreen && !changes.tooMany &&
+        keepEditedScreen(static_cast<std::uint64_t>(changes.drawnSize), changes.edits.data(),
+                         changes.edits.size())) {
+        checkTextTaken(buffer, true);
+    } else {
+        const auto taken = afterItsOwnScreen
+                               ? static_cast<std::int32_t>(keepFromLastScreen(
+                                     static_cast<std::uint64_t>(changes.unchangedBefore)))
+                               : 0;
+        printFrom(std::cout, buffer, taken);
+        checkTextTaken(buffer, taken > 0);
+    }
+    noteTextDrawn(changes, buffer);
 }
 
 // The second code of a two-code key. A typed 'O' with an acute accent is code page 852's byte
@@ -77,15 +86,18 @@ void runEditor(std::string name, int mode) {
     }
     // Whether the last screen drawn is the editor's own, of this text.
     bool afterItsOwnScreen = false;
+    TextChanges changes;
     for (;;) {
         // A key that is already there (a paste, keys typed ahead) would clear this screen before
         // anyone saw it, so it is drawn only for the last of them; each key still changes the
         // text as it comes.
         if (!keyWaiting()) {
-            showEditor(buffer, name, afterItsOwnScreen);
+            showEditor(buffer, changes, name, afterItsOwnScreen);
             afterItsOwnScreen = true;
         }
         const int key = readKeyOrEnd(buffer, name);
+        const std::int32_t sizeBefore = buffer.size;
+        const std::int32_t cursorBefore = buffer.cursor;
         if (key == KEY_ESCAPE) {
             afterItsOwnScreen = false;
             if (runFileMenu(buffer, name)) {
@@ -98,5 +110,6 @@ void runEditor(std::string name, int mode) {
         } else {
             buffer.insert(static_cast<unsigned char>(key));
         }
+        noteKey(changes, buffer, sizeBefore, cursorBefore);
     }
 }

@@ -148,6 +148,10 @@ std::uint64_t keepFromLastScreen(std::uint64_t count) {
     return keepFromLastTerminalScreen(count);
 }
 
+bool keepEditedScreen(std::uint64_t drawnCells, const TextEdit* edits, std::size_t count) {
+    return keepEditedTerminalScreen(drawnCells, edits, count);
+}
+
 bool screenTextIs(std::string_view text) {
     return terminalScreenTextIs(text);
 }

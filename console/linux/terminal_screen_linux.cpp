@@ -502,13 +502,37 @@ std::uint64_t keepFromLastTerminalScreen(std::uint64_t count) {
     return takeFromScreenRecord(terminal.next, *terminal.lastDrawn, terminal.next.size + count);
 }
 
+bool keepEditedTerminalScreen(std::uint64_t drawnCells, const TextEdit* edits, std::size_t count) {
+    TerminalScreen& terminal = screen();
+    if (!terminal.open || !terminal.drawingNext || terminal.lastDrawn == nullptr) {
+        return false;
+    }
+    takeWritten();
+    ScreenRecord& next = terminal.next;
+    const std::uint64_t textStart = next.size;
+    if (terminal.lastDrawn->size != textStart + drawnCells ||
+        !copyScreenRecord(next, *terminal.lastDrawn)) {
+        return false;
+    }
+    for (std::size_t index = 0; index < count; ++index) {
+        TextEdit edit = edits[index];
+        edit.at += textStart;
+        if (!applyScreenEdit(next, edit)) {
+            // The screen is written after all, after the bytes that came before the text.
+            const std::string written = terminal.lastDrawn->head.substr(0, textStart);
+            startScreenRecord(next);
+            recordScreenBytes(next, written);
+            return false;
+        }
+    }
+    terminal.keptFrom = textStart;
+    return true;
+}
+
 bool terminalScreenBeingDrawnIs(std::string_view bytes) {
     TerminalScreen& terminal = screen();
     takeWritten();
-    ScreenRecord whole;
-    startScreenRecord(whole);
-    recordScreenBytes(whole, bytes);
-    return sameScreenRecords(recordWritten(terminal), whole);
+    return screenRecordIs(recordWritten(terminal), bytes);
 }
 
 bool terminalScreenTextIs(std::string_view text) {

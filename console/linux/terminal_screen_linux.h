@@ -15,9 +15,12 @@
 // terminal.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <streambuf>
 #include <string_view>
+
+#include "console/text_edit.h"
 
 // The stream that std::cout is to write through, for the terminal `fd`. The screen writes through a
 // description of the terminal of its own, which it can make non-blocking without changing the one
@@ -37,6 +40,11 @@ void clearTerminalScreen();
 // told from what that screen keeps are taken from it, and their number returned; the program
 // writes on from there. None when the screen so far is not that one's start.
 std::uint64_t keepFromLastTerminalScreen(std::uint64_t count);
+// The text of the screen being drawn, after the same bytes as the last screen drawn, is the text
+// that ended that one (`drawnCells` long) with `edits` applied in turn (their cells counted from
+// the text's first): the whole of it is taken from that screen, without the program writing any of
+// it, and true; false, with nothing taken, when that screen does not tell it.
+bool keepEditedTerminalScreen(std::uint64_t drawnCells, const TextEdit* edits, std::size_t count);
 // Whether the screen being drawn is the one whose bytes are `bytes`: for checking what was taken
 // from the last screen against the whole of the same screen.
 bool terminalScreenBeingDrawnIs(std::string_view bytes);

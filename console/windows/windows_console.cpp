@@ -191,6 +191,10 @@ std::uint64_t keepFromLastScreen(std::uint64_t) {
     return 0;
 }
 
+bool keepEditedScreen(std::uint64_t, const TextEdit*, std::size_t) {
+    return false;
+}
+
 bool screenTextIs(std::string_view) {
     return true;
 }

@@ -9,6 +9,7 @@
 
 #include "document/text_buffer.h"
 #include "ui/screen_header.h"
+#include "ui/text_changes.h"
 
 // The editor's screen for `buffer`, as the program writes it, without the clear's form feed.
 inline std::string editorScreen(const TextBuffer& buffer, const std::string& name) {
@@ -23,30 +24,44 @@ inline std::string editorScreen(const TextBuffer& buffer, const std::string& nam
     return screen.substr(screen.find('\f') + 1);
 }
 
+// One key's change of the text, noted in `changes` (when there are any) as the editor notes it.
+template <typename Change>
+void changeText(TextBuffer& buffer, TextChanges* changes, Change change) {
+    const std::int32_t sizeBefore = buffer.size;
+    const std::int32_t cursorBefore = buffer.cursor;
+    change();
+    if (changes != nullptr) {
+        noteKey(*changes, buffer, sizeBefore, cursorBefore);
+    }
+}
+
 // Typing, Enter, Backspace that joins lines, Left and Right far enough to go above the window and
-// back, and lines long enough to wrap.
-inline void pressRandomKey(TextBuffer& buffer, std::minstd_rand& random) {
+// back, and lines long enough to wrap; each key noted in `changes` when there are any.
+inline void pressRandomKey(TextBuffer& buffer, std::minstd_rand& random,
+                           TextChanges* changes = nullptr) {
+    const auto key = [&](auto change) { changeText(buffer, changes, change); };
     const unsigned choice = static_cast<unsigned>(random()) % 100;
     if (choice < 45) {
         constexpr unsigned char TYPED[] = {'a', 'b', 'x', ' ', '.', 0xA5, 0xDB, 0x1F, 0xB3};
-        buffer.insert(TYPED[static_cast<unsigned>(random()) % sizeof TYPED]);
+        const unsigned char typed = TYPED[static_cast<unsigned>(random()) % sizeof TYPED];
+        key([&] { buffer.insert(typed); });
     } else if (choice < 53) {
-        buffer.insert(LINE_BREAK);
+        key([&] { buffer.insert(LINE_BREAK); });
     } else if (choice < 70) {
         for (unsigned count = 1 + static_cast<unsigned>(random()) % 3; count > 0; --count) {
-            buffer.eraseBeforeCursor();
+            key([&] { buffer.eraseBeforeCursor(); });
         }
     } else if (choice < 80) {
         for (unsigned step = static_cast<unsigned>(random()) % 600; step > 0; --step) {
-            buffer.move('L');
+            key([&] { buffer.move('L'); });
         }
     } else if (choice < 90) {
         for (unsigned step = static_cast<unsigned>(random()) % 600; step > 0; --step) {
-            buffer.move('P');
+            key([&] { buffer.move('P'); });
         }
     } else {
         for (unsigned count = 70 + static_cast<unsigned>(random()) % 120; count > 0; --count) {
-            buffer.insert('w');
+            key([&] { buffer.insert('w'); });
         }
     }
 }

@@ -187,14 +187,14 @@ TEST(ScreenChangeOfLongScreens, ALongLineShownWholeEndsInTheColumnsOfTheWholeTex
     EXPECT_EQ(terminal.window().back(), lastRow);
 }
 
-// An erased byte that ended a whole block, and another in its place: the block's hash must be
-// the new one's, or a later screen could be taken as equal to bytes that are gone.
-TEST(ScreenRecordTest, AnErasedByteTakesItsBlocksHashWithIt) {
+// An erased byte that ended a whole block, and another in its place: the record must be the new
+// screen's, or a later screen could be taken as equal to bytes that are gone.
+TEST(ScreenRecordTest, AnErasedByteIsGoneFromTheRecord) {
     const std::string block(SCREEN_BLOCK, 'a');
     ScreenRecord retyped = recordOf(block);
     ASSERT_TRUE(dropLastScreenByte(retyped));
     recordScreenBytes(retyped, "b");
-    EXPECT_EQ(retyped.blockHashes, recordOf(block.substr(0, SCREEN_BLOCK - 1) + "b").blockHashes);
+    EXPECT_TRUE(screenRecordIs(retyped, block.substr(0, SCREEN_BLOCK - 1) + "b"));
 }
 
 // An erase from the cursor to the end of the window, sent with the cursor at the window's top-left
@@ -353,9 +353,10 @@ TEST(ScreenRecordTest, TakenFromTheLastScreenIsRecordedAsTheWholeScreen) {
         bool taking;
     } changes[] = {
         {(3u << 20) - 3, false},       // in the header: nothing before it to take
-        {(3u << 20) - 100000, false},  // before the first multiple of a drop
-        {2u << 20, true},              // after it, among the hashes only
-        {300000, false},  // among the kept bytes, before the whole record would keep them
+        {(3u << 20) - 100000, false},  // among the bytes that are not kept
+        {2u << 20, false},             // among the bytes that are not kept
+        {500000, false},  // among the kept bytes, too few of them before it to show whole
+        {300000, true},   // among the kept bytes, enough of them before it
         {1, true},        // among the kept bytes
     };
     for (const auto& change : changes) {
@@ -372,7 +373,7 @@ TEST(ScreenRecordTest, TakenFromTheLastScreenIsRecordedAsTheWholeScreen) {
             EXPECT_LE(3 + taken, changed);
             EXPECT_EQ(taken > 0, change.taking) << taken << " taken";
             recordScreenBytes(taking, next.substr(3 + taken));
-            EXPECT_TRUE(sameScreenRecords(taking, recordOf(next))) << taken << " taken";
+            EXPECT_TRUE(screenRecordIs(taking, next)) << taken << " taken";
         }
     }
 }

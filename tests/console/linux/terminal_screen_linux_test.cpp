@@ -82,17 +82,24 @@ class TerminalUnderTest {
         putScreenOnTerminal();
     }
 
-    // The editor's screen of `buffer`, as the editor draws it after its own screen: the text
-    // before the first cell that changed taken from the last screen. It must be the whole screen.
-    static void drawTaking(TextBuffer& buffer, const std::string& screen) {
+    // The editor's screen of `buffer`, as the editor draws it after its own screen: the text taken
+    // from the last screen and the keys' changes, or where that cannot be the text before the first
+    // cell that changed taken and the rest written. It must be the whole screen.
+    static void drawTaking(TextBuffer& buffer, TextChanges& changes, const std::string& screen) {
         clearHeldScreen();
         std::cout << screen.substr(0, screen.size() - static_cast<std::size_t>(buffer.size));
-        const auto taken = static_cast<std::int32_t>(
-            keepFromLastTerminalScreen(static_cast<std::uint64_t>(buffer.unchangedBefore)));
-        printFrom(std::cout, buffer, taken);
+        std::int32_t taken = buffer.size;
+        if (changes.tooMany ||
+            !keepEditedTerminalScreen(static_cast<std::uint64_t>(changes.drawnSize),
+                                      changes.edits.data(), changes.edits.size())) {
+            taken = static_cast<std::int32_t>(
+                keepFromLastTerminalScreen(static_cast<std::uint64_t>(changes.unchangedBefore)));
+            printFrom(std::cout, buffer, taken);
+        }
         EXPECT_TRUE(terminalScreenBeingDrawnIs(screen))
-            << "the text from cell " << taken << " of " << buffer.size;
-        noteTextDrawn(buffer);
+            << "the text from cell " << taken << " of " << buffer.size << ", after "
+            << changes.edits.size() << " edits";
+        noteTextDrawn(changes, buffer);
         putScreenOnTerminal();
     }
 
@@ -240,7 +247,8 @@ TEST_P(TerminalScreenProperty, LeavesTheWindowAsTheWholeScreenAfterEveryKeyAndAl
     ASSERT_TRUE(terminal.opened);
     std::string screen = editorScreen(buffer, name);
     TerminalUnderTest::draw(screen);
-    noteTextDrawn(buffer);
+    TextChanges changes;
+    noteTextDrawn(changes, buffer);
     terminal.settle();
     expectAsWhole(terminal.emulator, screen, true, "the first screen");
     for (int key = 0; key < 160 && !testing::Test::HasFatalFailure(); ++key) {
@@ -249,19 +257,19 @@ TEST_P(TerminalScreenProperty, LeavesTheWindowAsTheWholeScreenAfterEveryKeyAndAl
         if (step < 10) {
             // Keys faster than the terminal reads: a screen for each, none of them read yet.
             for (int burst = 0; burst < 8; ++burst) {
-                pressRandomKey(buffer, random);
-                TerminalUnderTest::drawTaking(buffer, editorScreen(buffer, name));
+                pressRandomKey(buffer, random, &changes);
+                TerminalUnderTest::drawTaking(buffer, changes, editorScreen(buffer, name));
             }
         } else if (step < 15) {
             // A message after the screen, and a key already typed that replaces it unseen: a new
             // row, as many rows as the message took.
             std::cout << "Nie udalo sie zapisac pliku!\n";
-            buffer.insert(LINE_BREAK);
+            changeText(buffer, &changes, [&] { buffer.insert(LINE_BREAK); });
         } else {
-            pressRandomKey(buffer, random);
+            pressRandomKey(buffer, random, &changes);
         }
         screen = editorScreen(buffer, name);
-        TerminalUnderTest::drawTaking(buffer, screen);
+        TerminalUnderTest::drawTaking(buffer, changes, screen);
         terminal.settle();
         expectAsWhole(terminal.emulator, screen, false, where);
         if (step >= 95) {
@@ -303,12 +311,13 @@ TEST(TerminalScreenResync, GivesWayToAKey) {
     ASSERT_TRUE(terminal.opened);
     std::string screen = editorScreen(buffer, name);
     TerminalUnderTest::draw(screen);
-    noteTextDrawn(buffer);
+    TextChanges changes;
+    noteTextDrawn(changes, buffer);
     terminal.settle();
     for (int step = 0; step < 600; ++step) {
-        buffer.move('L');  // to a row far above the window
+        changeText(buffer, &changes, [&] { buffer.move('L'); });  // to a row far above the window
     }
-    TerminalUnderTest::drawTaking(buffer, editorScreen(buffer, name));
+    TerminalUnderTest::drawTaking(buffer, changes, editorScreen(buffer, name));
     terminal.settle();
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     const std::size_t before = terminal.sentBytes;
@@ -317,9 +326,9 @@ TEST(TerminalScreenResync, GivesWayToAKey) {
     const std::size_t piece = terminal.sentBytes - before;
     EXPECT_GT(piece, 0u) << "no resync after the quiet time";
     EXPECT_LT(piece, screen.size() / 2) << "the resync in one piece";
-    buffer.insert('k');
+    changeText(buffer, &changes, [&] { buffer.insert('k'); });
     screen = editorScreen(buffer, name);
-    TerminalUnderTest::drawTaking(buffer, screen);
+    TerminalUnderTest::drawTaking(buffer, changes, screen);
     terminal.settle();
     expectAsWhole(terminal.emulator, screen, false, "the key during the resync");
     terminal.settle(1000);
