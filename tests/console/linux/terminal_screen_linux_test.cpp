@@ -12,6 +12,7 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <random>
@@ -24,6 +25,7 @@
 #include "console/linux/terminal_output_linux.h"
 #include "console/linux/terminal_screen_linux.h"
 #include "console/screen_change.h"
+#include "document/cell_array.h"
 #include "document/text_buffer.h"
 #include "harness/terminal_emulator.h"
 #include "tests/console/editor_screens.h"
@@ -204,6 +206,31 @@ void expectAsWhole(const TerminalEmulator& terminal, const std::string& screen, 
     }
 }
 
+// As expectAsWhole for a screen longer than what is sent of it whole, which begins at a row that
+// stays while keys change the text: the terminal's scrollback holds the same rows as after a clear
+// and the whole screen, counted from the last, from a row near where the whole screen begins.
+void expectAsWholeFromItsRow(const TerminalEmulator& terminal, const std::string& screen,
+                             const std::string& where) {
+    expectAsWhole(terminal, screen, false, where);
+    TerminalEmulator whole(terminal.rowCount(), terminal.columnCount(), Scrollback::Kept);
+    ScreenRecord record;
+    startScreenRecord(record);
+    recordScreenBytes(record, screen);
+    ScreenWriter writer;
+    std::string bytes;
+    appendWholeScreen(record, writer, bytes);
+    whole.feed(bytes);
+    const std::vector<std::string> kept = terminal.scrollback();
+    const std::vector<std::string> wholeKept = whole.scrollback();
+    const std::size_t common = std::min(kept.size(), wholeKept.size());
+    ASSERT_TRUE(std::equal(kept.end() - static_cast<std::ptrdiff_t>(common), kept.end(),
+                           wholeKept.end() - static_cast<std::ptrdiff_t>(common)))
+        << where;
+    // Between SCREEN_SHOWN_LEAST and SCREEN_SHOWN_MOST bytes: rows of at most 91 bytes.
+    const std::size_t least = SCREEN_SHOWN_LEAST / 91;
+    ASSERT_GE(kept.size(), std::min(least, wholeKept.size())) << where;
+}
+
 enum class Mark { AT_THE_END, IN_THE_MIDDLE, AT_THE_START };
 
 struct Shape {
@@ -294,6 +321,163 @@ INSTANTIATE_TEST_SUITE_P(
                     Shape{50, 120, 160, Mark::AT_THE_START}, Shape{50, 80, 5, Mark::AT_THE_END},
                     Shape{24, 120, 160, Mark::IN_THE_MIDDLE}),
     describe);
+
+// Texts of the program benchmark's sizes, with lines of 0 to 90 bytes (some wrapping), and keys at
+// its end, in its middle, at its start, at the row where the whole screen begins and at the line of
+// the first byte that the record keeps: letters, Enter, Backspace joining lines, Left and Right
+// over line breaks. Each screen is kept from the one before and the key's change, and must be the
+// whole screen; a key before the rows that a long screen shows sends nothing; after a pause the
+// terminal is as after a clear and the whole screen.
+enum class Place { END, MIDDLE, START, SHOWN_START, KEPT_START };
+
+struct LongText {
+    std::size_t size;
+    Place place;
+    int keys;
+};
+
+std::string describeLong(const testing::TestParamInfo<LongText>& info) {
+    const char* places[] = {"End", "Middle", "Start", "ShownStart", "KeptStart"};
+    return std::to_string(info.param.size >> 10) + "KiB_" +
+           places[static_cast<int>(info.param.place)];
+}
+
+// A text of `size` cells in lines of 0 to 90 bytes, made at once.
+void fillLongText(TextBuffer& buffer, std::size_t size, std::minstd_rand& random) {
+    OwnedCells cells(allocateCells(static_cast<std::int32_t>(size)));
+    ASSERT_TRUE(cells);
+    std::size_t lineLeft = 0;
+    for (std::size_t index = 0; index < size; ++index) {
+        if (lineLeft == 0) {
+            cells.get()[index] = CharCell(LINE_BREAK);
+            lineLeft = 1 + static_cast<std::size_t>(random()) % 91;
+        } else {
+            cells.get()[index] =
+                CharCell(static_cast<unsigned char>('a' + static_cast<unsigned>(random()) % 26));
+            --lineLeft;
+        }
+    }
+    cells.get()[size - 1] = CharCell(CURSOR_MARK);
+    buffer.cells = std::move(cells);
+    buffer.size = static_cast<std::int32_t>(size);
+    buffer.cursor = buffer.size - 1;
+}
+
+// The mark moved to `target` at once, as many moves of it would leave the text.
+void placeMark(TextBuffer& buffer, std::int32_t target) {
+    CharCell* const cells = buffer.cells.get();
+    for (std::int32_t index = buffer.cursor; index < buffer.size - 1; ++index) {
+        cells[index] = cells[index + 1];
+    }
+    for (std::int32_t index = buffer.size - 1; index > target; --index) {
+        cells[index] = cells[index - 1];
+    }
+    cells[target] = CharCell(CURSOR_MARK);
+    buffer.cursor = target;
+}
+
+// The cell that begins the line of `cell`.
+std::int32_t lineStartOf(const TextBuffer& buffer, std::int32_t cell) {
+    while (cell > 0 && buffer.cells.get()[cell - 1].getChar() != LINE_BREAK) {
+        --cell;
+    }
+    return cell;
+}
+
+// The screen as the editor shows `buffer`, after a key changed it from `screen`: the same change
+// made to the bytes of the screen, as the text prints them.
+void changeScreenAsText(std::string& screen, std::size_t textStart, const TextBuffer& buffer,
+                        std::int32_t sizeBefore, std::int32_t cursorBefore) {
+    const auto shown = [&](std::int32_t cell) {
+        const unsigned char byte = buffer.cells.get()[cell].getChar();
+        return static_cast<char>(byte == LINE_BREAK ? '\n' : byte);
+    };
+    if (buffer.size > sizeBefore) {
+        screen.insert(textStart + static_cast<std::size_t>(cursorBefore), 1, shown(cursorBefore));
+    } else if (buffer.size < sizeBefore) {
+        screen.erase(textStart + static_cast<std::size_t>(buffer.cursor), 1);
+    } else {
+        screen[textStart + static_cast<std::size_t>(cursorBefore)] = shown(cursorBefore);
+        screen[textStart + static_cast<std::size_t>(buffer.cursor)] = shown(buffer.cursor);
+    }
+}
+
+class TerminalScreenOfLongTexts : public testing::TestWithParam<LongText> {};
+
+TEST_P(TerminalScreenOfLongTexts, KeepsEveryScreenAsTheWholeOneAndSendsNothingBeforeWhatItShows) {
+    const LongText text = GetParam();
+    const std::string name = "notatki.qzn";
+    std::minstd_rand random(static_cast<unsigned>(text.size));
+    TextBuffer buffer;
+    fillLongText(buffer, text.size, random);
+    std::string screen = editorScreen(buffer, name);
+    const std::size_t textStart = screen.size() - static_cast<std::size_t>(buffer.size);
+    ScreenRecord whole;
+    startScreenRecord(whole);
+    recordScreenBytes(whole, screen);
+    const std::int32_t shownStart = static_cast<std::int32_t>(
+        wholeScreenStart(whole) - std::min(wholeScreenStart(whole), textStart));
+    const std::int32_t keptStart = static_cast<std::int32_t>(
+        whole.keptStart - std::min<std::uint64_t>(whole.keptStart, textStart));
+    const std::int32_t places[] = {buffer.size - 1, lineStartOf(buffer, buffer.size / 2), 0,
+                                   shownStart, lineStartOf(buffer, keptStart)};
+    placeMark(buffer, places[static_cast<int>(text.place)]);
+    screen = editorScreen(buffer, name);
+    TerminalUnderTest terminal(25, 80);
+    ASSERT_TRUE(terminal.opened);
+    TerminalUnderTest::draw(screen);
+    TextChanges changes;
+    noteTextDrawn(changes, buffer);
+    terminal.settle();
+    // Of a long text the middle (from 10 MiB) and the start (from 1 MiB) lie before what is shown.
+    const bool beforeShown = (text.place == Place::MIDDLE && text.size >= (10u << 20)) ||
+                             (text.place == Place::START && text.size >= (1u << 20));
+    for (int key = 0; key < text.keys && !testing::Test::HasFatalFailure(); ++key) {
+        const std::int32_t sizeBefore = buffer.size;
+        const std::int32_t cursorBefore = buffer.cursor;
+        const unsigned choice = static_cast<unsigned>(random()) % 100;
+        changeText(buffer, &changes, [&] {
+            if (choice < 40) {
+                buffer.insert(static_cast<unsigned char>('k' + choice % 3));
+            } else if (choice < 50) {
+                buffer.insert(LINE_BREAK);
+            } else if (choice < 70) {
+                buffer.eraseBeforeCursor();
+            } else if (choice < 85) {
+                buffer.move('L');
+            } else {
+                buffer.move('P');
+            }
+        });
+        if (buffer.size == sizeBefore && buffer.cursor == cursorBefore) {
+            continue;
+        }
+        changeScreenAsText(screen, textStart, buffer, sizeBefore, cursorBefore);
+        const std::size_t sentBefore = terminal.sentBytes;
+        TerminalUnderTest::drawTaking(buffer, changes, screen);
+        terminal.settle();
+        if (beforeShown) {
+            ASSERT_EQ(terminal.sentBytes, sentBefore) << "key " << key;
+        }
+    }
+    EXPECT_EQ(screen, editorScreen(buffer, name));
+    terminal.settle(1000);
+    expectAsWholeFromItsRow(terminal.emulator, screen, "after the quiet time");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, TerminalScreenOfLongTexts,
+    testing::Values(
+        LongText{100u << 10, Place::END, 150}, LongText{100u << 10, Place::MIDDLE, 150},
+        LongText{100u << 10, Place::START, 150}, LongText{1u << 20, Place::END, 150},
+        LongText{1u << 20, Place::MIDDLE, 150}, LongText{1u << 20, Place::START, 150},
+        LongText{1u << 20, Place::SHOWN_START, 150}, LongText{1u << 20, Place::KEPT_START, 150},
+        LongText{10u << 20, Place::END, 100}, LongText{10u << 20, Place::MIDDLE, 100},
+        LongText{10u << 20, Place::START, 100}, LongText{10u << 20, Place::SHOWN_START, 100},
+        LongText{10u << 20, Place::KEPT_START, 100}, LongText{64u << 20, Place::END, 40},
+        LongText{64u << 20, Place::MIDDLE, 40}, LongText{64u << 20, Place::START, 40},
+        LongText{64u << 20, Place::SHOWN_START, 40}),
+    describeLong);
 
 // Once the quiet time has passed the scrollback is sent again in pieces, each once the terminal
 // has taken the one before; a key meanwhile ends it and gets its window, and the next pause sends
