@@ -18,6 +18,7 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -58,6 +59,27 @@ void reportSession(const Document& document, int round, const std::string& progr
                  formatTime(median(session.keys.burstLastMs)).c_str());
 }
 
+// The keys in a row, in the middle and at the start of `document`, for each program but the floor.
+void runKeysInARow(const Document& document, const std::vector<std::string>& programs,
+                   const Options& options, int round, Results& results) {
+    Options inRow = options;
+    inRow.keys = options.rowKeys;
+    inRow.slowKeys = 0;
+    inRow.burstKeys = 0;
+    inRow.paste = 0;
+    for (const Position position : {Position::Middle, Position::Start}) {
+        const Keys keys = makeSessionKeys(inRow, position);
+        for (const std::string& program : programs) {
+            if (program == "floor") {
+                continue;
+            }
+            const SessionFigures session = runSession(program, inRow, document, position, keys);
+            addSession(results[inARow(program)][document.cells], position, session);
+            reportSession(document, round, inARow(program), position, session);
+        }
+    }
+}
+
 // Every round of every program at every position on `document`, then its files are removed.
 void runDocument(const Document& document, const std::vector<std::string>& programs,
                  const Options& options, bool typing, Results& results) {
@@ -83,6 +105,10 @@ void runDocument(const Document& document, const std::vector<std::string>& progr
                 addSession(figures, position, session);
                 reportSession(document, round, program, position, session);
             }
+        }
+        if (typing && std::find(options.rowSizes.begin(), options.rowSizes.end(), document.cells) !=
+                          options.rowSizes.end()) {
+            runKeysInARow(document, programs, options, round, results);
         }
     }
     unlink(document.editorFile.c_str());

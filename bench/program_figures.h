@@ -68,6 +68,11 @@ using Results = std::map<std::string, std::map<std::size_t, CaseFigures>>;
 constexpr char NO_BREAK_LETTERS[] = "nupo, one line of letters";
 constexpr char NO_BREAK_BOXES[] = "nupo, one line of box drawing";
 
+// The figures of the keys typed in a row (Options::rowSizes) as those of a program of their own.
+inline std::string inARow(const std::string& program) {
+    return program + ", keys in a row";
+}
+
 void addSession(CaseFigures& figures, Position position, const SessionFigures& session);
 // The figures of `program` on the document of `size`; empty ones when it did not run.
 const CaseFigures& figuresOf(const Results& results, const std::string& program, std::size_t size);

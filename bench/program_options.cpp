@@ -119,6 +119,12 @@ bool parseOptions(int argc, char** argv, Options& options) {
             if (!parseSizes(value, options.sizes)) {
                 return false;
             }
+        } else if (name == "--row-sizes") {
+            if (!parseSizes(value, options.rowSizes)) {
+                return false;
+            }
+        } else if (name == "--row-keys") {
+            options.rowKeys = parseCount(value, 2);
         } else if (name == "--open-sizes") {
             if (!parseSizes(value, options.openSizes)) {
                 return false;
@@ -135,7 +141,7 @@ const char* optionsUsage() {
            "[--positions end,middle,start,backspace] [--open-sizes SIZES] [--keys N] "
            "[--paste N] [--paste-largest 10M] [--slow-keys N] [--link-rate BYTES_PER_SECOND] "
            "[--burst-keys N] [--burst-gap-ms MS] [--quiet-ms MS] [--programs floor,nupo,nano] "
-           "[--no-break-sizes 512M]";
+           "[--no-break-sizes 512M] [--row-sizes 64M] [--row-keys N]";
 }
 
 std::string sizeLabel(std::size_t bytes) {

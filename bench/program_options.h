@@ -20,6 +20,11 @@ struct Options {
     std::vector<std::size_t> sizes = {100 << 10, 1 << 20, 10 << 20, 64 << 20};
     std::vector<Position> positions = {Position::End, Position::Middle, Position::Start,
                                        Position::Backspace};
+    // On these documents, in the middle and at the start, `rowKeys` keys typed in a row once more
+    // in a session of their own, timed as a whole: where typing moved the start of what the
+    // whole screen sends, it shows there as a resync after them.
+    std::vector<std::size_t> rowSizes = {64 << 20};
+    std::size_t rowKeys = 100;
     // Documents only opened and saved.
     std::vector<std::size_t> openSizes;
     // Keys typed one at a time, each once the one before is answered.

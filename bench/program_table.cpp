@@ -217,6 +217,62 @@ void printResync(const Results& results, const Options& options) {
     }
 }
 
+// The mean of all `values`: what a run of keys took, a key.
+double mean(const std::vector<double>& values) {
+    double sum = 0;
+    for (const double value : values) {
+        if (value < 0) {
+            return -1;
+        }
+        sum += value;
+    }
+    return values.empty() ? -1 : sum / static_cast<double>(values.size());
+}
+
+double slowest(const std::vector<double>& values) {
+    return values.empty() ? -1 : *std::max_element(values.begin(), values.end());
+}
+
+void printKeysInARow(const Results& results, const Options& options) {
+    std::vector<std::size_t> sizes;
+    for (std::size_t size : options.rowSizes) {
+        if (std::find(options.sizes.begin(), options.sizes.end(), size) != options.sizes.end()) {
+            sizes.push_back(size);
+        }
+    }
+    if (sizes.empty()) {
+        return;
+    }
+    std::printf(
+        "\n%zu keys in a row, one at a time, each once the one before is answered, in a session of "
+        "their own: the time a key (the whole time of the keys of every round ÷ their number; the "
+        "first key after the open is among them), the median key, the slowest, and the bytes of "
+        "the resync after the last of them (median); the goal's ratio is the time a key ÷ "
+        "(nano's + the insert of one cell):\n\n",
+        options.rowKeys);
+    std::printf(
+        "| Document | Keys | nupo | median | slowest | resync bytes | nano | median | slowest | "
+        "nupo ÷ (nano + insert) |\n|---|---|---|---|---|---|---|---|---|---|\n");
+    for (std::size_t size : sizes) {
+        const double insert = median(figuresOf(results, "floor", size).insertMs);
+        for (const Position position : {Position::Middle, Position::Start}) {
+            const KeyFigures& nupo = keysOf(results, inARow("nupo"), size, position);
+            const KeyFigures& nano = keysOf(results, inARow("nano"), size, position);
+            const double nupoKey = mean(nupo.keyMs);
+            const double nanoKey = mean(nano.keyMs);
+            std::printf(
+                "| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", sizeLabel(size).c_str(),
+                positionName(position), formatTime(nupoKey).c_str(),
+                formatTime(median(nupo.keyMs)).c_str(), formatTime(slowest(nupo.keyMs)).c_str(),
+                formatBytes(nupo.resyncBytes).c_str(), formatTime(nanoKey).c_str(),
+                formatTime(median(nano.keyMs)).c_str(), formatTime(slowest(nano.keyMs)).c_str(),
+                nanoKey <= 0 || insert < 0 || nupoKey < 0
+                    ? "—"
+                    : formatGoalRatio(nupoKey / (nanoKey + insert)).c_str());
+        }
+    }
+}
+
 void printSlowLink(const Results& results, const Options& options) {
     std::printf(
         "\nOver a slow link, the terminal drained at %zu bytes per second: %zu keys one at a time "
@@ -453,6 +509,7 @@ void printTables(const Results& results, const Options& options, double seconds)
     printTyping(results, options);
     printResync(results, options);
     printSlowLink(results, options);
+    printKeysInARow(results, options);
     printGoals(results, options);
     printPaste(results, options);
     std::vector<std::size_t> allSizes = options.sizes;
