@@ -62,6 +62,8 @@ struct NoticeCase : NamedCase {
     // What comes before the editor's screen, each file as shown ("HOME/" and "CWD/" for the full
     // paths of the home and the current directory).
     std::string notice;
+    // What the newer files hold.
+    std::string text = NEW_TEXT;
 };
 
 class RecoveryNotice : public RecoveredText, public testing::WithParamInterface<NoticeCase> {};
@@ -77,7 +79,7 @@ TEST_P(RecoveryNotice, TellsWhereTheNewerTextIsBeforeTheEditorStarts) {
     fs::last_write_time(notice.document,
                         fs::file_time_type::clock::now() - std::chrono::minutes(30));
     for (const std::string& file : notice.recoveryFiles) {
-        writeFile(file, NEW_TEXT);
+        writeFile(file, notice.text);
         fs::last_write_time(file, fs::file_time_type::clock::now() -
                                       std::chrono::minutes(&file - notice.recoveryFiles.data()));
     }
@@ -93,7 +95,7 @@ TEST_P(RecoveryNotice, TellsWhereTheNewerTextIsBeforeTheEditorStarts) {
     EXPECT_EQ(output.substr(0, output.find('\f')), expected);
     EXPECT_EQ(readFile(notice.document), OLD_TEXT);
     for (const std::string& file : notice.recoveryFiles) {
-        EXPECT_EQ(readFile(file), NEW_TEXT) << file;
+        EXPECT_EQ(readFile(file), notice.text) << file;
     }
 }
 
@@ -125,6 +127,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "    sub/d.qzn.save.1\n    CWD/d.qzn.save\n" +
                        HOW},
         NoticeCase{"NoneWhenOnlyAnOlderOneStands", {}, {"sub/d.qzn.save"}, "sub/d.qzn", ""},
+        NoticeCase{"NoneForANewerOneThatHoldsTheDocumentsText",
+                   {"sub/d.qzn.save"},
+                   {},
+                   "sub/d.qzn",
+                   "",
+                   OLD_TEXT},
         NoticeCase{"NoneForAnotherDocumentsFile",
                    {"sub/d.qzn.saved", "sub/e.qzn.save"},
                    {},
