@@ -35,6 +35,14 @@ class Options : public ScratchDirectoryTest {
         return status;
     }
 
+    // The locale's variables for the runs that follow; LOCPATH is unset again by the test.
+    static void useEnvironmentOf(const TestLocale& locale) {
+        for (const std::string& entry : locale.environment()) {
+            const std::size_t equals = entry.find('=');
+            setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
+        }
+    }
+
     std::string output;
     std::string errors;
 };
@@ -341,10 +349,7 @@ TEST_F(Options, InALatin2LocaleTheTextIsLatin2BothWays) {
     if (!latin2.available()) {
         GTEST_SKIP() << latin2.reason();
     }
-    for (const std::string& entry : latin2.environment()) {
-        const std::size_t equals = entry.find('=');
-        setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
-    }
+    useEnvironmentOf(latin2);
     // z with dot above, o with acute and a line end, in ISO-8859-2.
     writeFile("t.txt", "\xbf\xf3\n");
     const int imported = run({"--import", "t.txt", "d.qzn"});
@@ -368,10 +373,7 @@ TEST_F(Options, InALatin2LocaleWhatTheSetLacksIsALookAlikeAndTold) {
     if (!latin2.available()) {
         GTEST_SKIP() << latin2.reason();
     }
-    for (const std::string& entry : latin2.environment()) {
-        const std::size_t equals = entry.find('=');
-        setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
-    }
+    useEnvironmentOf(latin2);
     // The mark's character, a shade and a heart (byte 3) on the first line, a Polish letter and a
     // dark shade on the third.
     writeFile("d.qzn", documentOf("a\xba\xb0\x03\r\r\xa5\xb2"));
