@@ -38,7 +38,8 @@ void readAnswer(Answer& answer, const TextBuffer& buffer, const std::string& nam
 }
 
 // A save that fails is told, and the text goes to a recovery file at once: the editor has no
-// other way to put it anywhere else.
+// other way to put it anywhere else. The recovery file is the one of the name saved under, the
+// document's own where a recovered text was going back to it.
 bool saveAndTell(TextBuffer& buffer, const std::string& name) {
     const std::string savedAs = nameToSaveUnder(buffer, name);
     if (save(buffer, nameForFileSystem(savedAs))) {
@@ -49,7 +50,7 @@ bool saveAndTell(TextBuffer& buffer, const std::string& name) {
     std::cout << SAVE_FAILED;
     endLine();
     std::string recoveryName;
-    if (writeRecoveryFile(buffer, name, recoveryName)) {
+    if (writeRecoveryFile(buffer, savedAs, recoveryName)) {
         std::cout << TEXT_KEPT_IN << recoveryName;
         endLine();
     }
