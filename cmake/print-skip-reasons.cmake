@@ -1,6 +1,6 @@
 # Run by ctest after the tests (CTestCustom.cmake): prints the reason that each skipped test gave
 # (GoogleTest writes it between "Skipped" and "[  SKIPPED ]"), which ctest itself does not show.
-# It never fails: a log that cannot be read only says so. ctest runs it after a suite that passed.
+# It never fails: a log that cannot be read only says so.
 set(log "${BUILD_DIRECTORY}/Testing/Temporary/LastTest.log")
 if(NOT EXISTS "${log}")
     message("No reasons of skipped tests: ${log} was not written (is the build directory writable?)")
