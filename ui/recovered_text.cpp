@@ -66,8 +66,7 @@ void afterSave(const TextBuffer& buffer, const std::string& name, const std::str
         const std::string recovery = nameForFileSystem(name);
         if (std::filesystem::remove(
                 std::filesystem::path(std::u8string(recovery.begin(), recovery.end())), error)) {
-            std::cout << "Tekst zapisano w pliku " << savedAs << ", a plik " << name
-                      << " usunieto.";
+            std::cout << "Tekst wrocil do pliku " << savedAs << ", a plik " << name << " usunieto.";
             endLine();
             readKeyOrEnd(buffer, name);
         }

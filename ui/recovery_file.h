@@ -8,7 +8,7 @@
 
 // What the user is told after a save that failed, and before the name of the recovery file.
 inline constexpr const char* SAVE_FAILED = "Nie udalo sie zapisac pliku!";
-inline constexpr const char* TEXT_KEPT_IN = "Tekst zapisano w pliku ";
+inline constexpr const char* TEXT_KEPT_IN = "Dokumentu nie zapisano; tekst jest w pliku ";
 
 // Writes `document` in the document format to its recovery file, the document's file name with
 // ".save" (".save.1", ".save.2", ... when that is taken: never over a file), the document's part

@@ -90,7 +90,8 @@ TEST_F(EndToEnd, AUserWhoMayNotWriteHereFindsTheTextAtHome) {
     ASSERT_TRUE(session.waitForExit());
     EXPECT_EQ(session.exitCode(), 128 + SIGTERM);
     const std::string recovery = home + "/a.qzn.save";
-    EXPECT_EQ(session.row(FIRST_TEXT_ROW + 1), "Tekst zapisano w pliku " + recovery)
+    EXPECT_EQ(session.row(FIRST_TEXT_ROW + 1),
+              "Dokumentu nie zapisano; tekst jest w pliku " + recovery)
         << session.screenText();
     EXPECT_EQ(readFile(recovery), EDITED);
     EXPECT_EQ(modeOf(recovery), 0600u);

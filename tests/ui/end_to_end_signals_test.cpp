@@ -165,7 +165,8 @@ TEST_F(EndToEndSignals, ASignalWhileTheNoticeWaitsForAFullPipeChangesNothing) {
     close(reading);
     EXPECT_EQ(session.killedBy(), 0);
     EXPECT_EQ(session.exitCode(), 128 + SIGTERM);
-    EXPECT_NE(written.find("Tekst zapisano w pliku doc.save"), std::string::npos);
+    EXPECT_NE(written.find("Dokumentu nie zapisano; tekst jest w pliku doc.save"),
+              std::string::npos);
     EXPECT_EQ(readFile("doc.save"), EDITED);
 }
 
@@ -204,7 +205,8 @@ TEST_P(EndToEndSignalsOnAStuckTerminal, EndsAtOnceWithTheRecoveryFile) {
         return row.find("doc.save") != std::string::npos;
     });
     ASSERT_NE(notice, rows.end()) << session->screenText();
-    EXPECT_EQ(notice->find("Tekst zapisano w pliku"), 0u) << session->screenText();
+    EXPECT_EQ(notice->find("Dokumentu nie zapisano; tekst jest w pliku"), 0u)
+        << session->screenText();
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndToEndSignalsOnAStuckTerminal,

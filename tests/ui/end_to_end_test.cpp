@@ -106,7 +106,8 @@ TEST_F(EndToEnd, ASaveIntoAMissingDirectoryIsToldAndTheTextIsKept) {
     ASSERT_TRUE(session->waitForText("brak/a.qzn"));
     session->send("abc" + ESC);
     answer(*session, "Witam w MENU pliku brak/a.qzn!", "1");
-    const std::string kept = "Tekst zapisano w pliku " + directory.string() + "/a.qzn.save";
+    const std::string kept =
+        "Dokumentu nie zapisano; tekst jest w pliku " + directory.string() + "/a.qzn.save";
     ASSERT_TRUE(session->waitForText(kept)) << session->screenText();
     const std::vector<std::string> rows = session->rows();
     const auto failure = std::find(rows.begin(), rows.end(), "Nie udalo sie zapisac pliku!");
@@ -139,7 +140,8 @@ TEST_P(EndToEndSignal, WhileEditingLeavesARecoveryFile) {
         session->sendSignal(signal);
         expectCleanEnd(*session, 128 + signal);
         EXPECT_EQ(session->row(FIRST_TEXT_ROW), "Ala ma kot║a") << session->screenText();
-        EXPECT_EQ(session->row(FIRST_TEXT_ROW + 1), "Tekst zapisano w pliku list.qzn.save")
+        EXPECT_EQ(session->row(FIRST_TEXT_ROW + 1),
+                  "Dokumentu nie zapisano; tekst jest w pliku list.qzn.save")
             << session->screenText();
     }
     EXPECT_FALSE(std::filesystem::exists("list.qzn"));
@@ -204,10 +206,11 @@ TEST_P(EndToEndHangup, KeepsOnlyATextThatIsNotOnTheDisk) {
     session->sendSignal(SIGHUP);
     expectCleanEnd(*session, 128 + SIGHUP);
     if (hangup.recovered.empty()) {
-        EXPECT_EQ(session->output().find("Tekst zapisano"), std::string::npos);
+        EXPECT_EQ(session->output().find("tekst jest w pliku"), std::string::npos);
         EXPECT_FALSE(std::filesystem::exists("doc.qzn.save"));
     } else {
-        EXPECT_EQ(session->row(FIRST_TEXT_ROW + 1), "Tekst zapisano w pliku doc.qzn.save")
+        EXPECT_EQ(session->row(FIRST_TEXT_ROW + 1),
+                  "Dokumentu nie zapisano; tekst jest w pliku doc.qzn.save")
             << session->screenText();
         EXPECT_EQ(readFile("doc.qzn.save"), hangup.recovered);
     }
@@ -234,7 +237,7 @@ TEST_F(EndToEnd, ANameWithControlBytesCannotActOnTheTerminalAfterTheEnd) {
     session->sendSignal(SIGHUP);
     expectCleanEnd(*session, 128 + SIGHUP);
     EXPECT_EQ(session->row(FIRST_TEXT_ROW + 1),
-              "Tekst zapisano w pliku x\u2190]2;TYTUL\u2022\u2190[6n.qzn.save")
+              "Dokumentu nie zapisano; tekst jest w pliku x\u2190]2;TYTUL\u2022\u2190[6n.qzn.save")
         << session->screenText();
     EXPECT_EQ(session->output().find("\x1b]2;"), std::string::npos);
     EXPECT_EQ(session->output().find("\x1b[6n"), std::string::npos);
@@ -248,7 +251,7 @@ TEST_F(EndToEnd, ASignalAtTheMainMenuLeavesNoFile) {
     ASSERT_TRUE(session->waitForText("Co chcesz zrobic?"));
     session->sendSignal(SIGTERM);
     expectCleanEnd(*session, 128 + SIGTERM);
-    EXPECT_EQ(session->output().find("Tekst zapisano"), std::string::npos);
+    EXPECT_EQ(session->output().find("tekst jest w pliku"), std::string::npos);
     EXPECT_TRUE(std::filesystem::is_empty(directory));
 }
 
@@ -269,7 +272,8 @@ TEST_F(EndToEndInputEnd, AtTheEndOfAFileOnStandardInputTheDocumentIsKept) {
     ASSERT_TRUE(session.waitForText("xyz║")) << session.screenText();
     session.send(ESC);
     expectCleanEnd(session, 1);
-    EXPECT_NE(session.output().find("Tekst zapisano w pliku a.qzn.save"), std::string::npos);
+    EXPECT_NE(session.output().find("Dokumentu nie zapisano; tekst jest w pliku a.qzn.save"),
+              std::string::npos);
     EXPECT_EQ(readFile("a.qzn.save"), "4 3 xyz\xba");
 }
 

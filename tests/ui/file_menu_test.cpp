@@ -137,7 +137,7 @@ TEST_P(FileMenuFailedSave, IsToldKeepsACopyAndTheMenuComesBack) {
 
 const std::string MISSING_MENU = screen::fileMenu("missing/a.qzn");
 const std::string SAVE_FAILED = screen::SAVE_FAILED;
-const std::string KEPT = "Tekst zapisano w pliku " + HERE + "/a.qzn.save\n";
+const std::string KEPT = "Dokumentu nie zapisano; tekst jest w pliku " + HERE + "/a.qzn.save\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, FileMenuFailedSave,

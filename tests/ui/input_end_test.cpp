@@ -36,7 +36,7 @@ std::string stderrFor(std::string shownName, const std::filesystem::path& here) 
     if (shownName.rfind(HERE, 0) == 0) {
         shownName.replace(0, HERE.size(), here.string());
     }
-    std::string pattern = "^Tekst zapisano w pliku ";
+    std::string pattern = "^Dokumentu nie zapisano; tekst jest w pliku ";
     for (char byte : shownName) {
         if (byte == '.' || byte == '[' || byte == ']' || byte == '\\') {
             pattern += '\\';

@@ -166,7 +166,7 @@ TEST_P(PutBack, TheFirstSaveAsksWhetherTheTextGoesBackUnderTheDocumentsName) {
     const std::size_t asked = output.find(question);
     ASSERT_NE(asked, std::string::npos) << output;
     EXPECT_EQ(output.find(question, asked + 1), std::string::npos) << "asked twice";
-    const std::string told = "Tekst zapisano w pliku d.qzn, a plik d.qzn.save usunieto.\n";
+    const std::string told = "Tekst wrocil do pliku d.qzn, a plik d.qzn.save usunieto.\n";
     EXPECT_EQ(output.find(told) != std::string::npos, !putBack.recoveryFileStays) << output;
     EXPECT_EQ(readFile("d.qzn"), putBack.document);
     EXPECT_EQ(fs::exists("d.qzn.save"), putBack.recoveryFileStays);

@@ -49,14 +49,17 @@ INSTANTIATE_TEST_SUITE_P(
     Inputs, Script,
     testing::Values(ScriptCase{"SavesAndEnds", "1 a bc" + ESC + "0 t 0", 0, "", "a.qzn", SPACE_B_C},
                     ScriptCase{"EndsInTheEditorAndKeepsTheText", "1 a bc", 1,
-                               "Tekst zapisano w pliku a.qzn.save\n", "a.qzn.save", SPACE_B_C},
+                               "Dokumentu nie zapisano; tekst jest w pliku a.qzn.save\n",
+                               "a.qzn.save", SPACE_B_C},
                     ScriptCase{"EndsAtTheMainMenu", "", 1, "", "", ""},
                     ScriptCase{"TheTextOnTheLineAfterTheName", "1\nb\nbc", 1,
-                               "Tekst zapisano w pliku b.qzn.save\n", "b.qzn.save", "3 2 bc\xba"},
+                               "Dokumentu nie zapisano; tekst jest w pliku b.qzn.save\n",
+                               "b.qzn.save", "3 2 bc\xba"},
                     ScriptCase{"ALineBreakInTheTextAfterTheName",
                                "1\nb\nx\ny" + ESC + "1\n0\nn\n0\n", 0, "", "b.qzn", "4 3 x\ny\xba"},
                     ScriptCase{"TheTextOnTheLineAfterTheNameEndedByCrLf", "1\r\nb\r\nbc", 1,
-                               "Tekst zapisano w pliku b.qzn.save\n", "b.qzn.save", "3 2 bc\xba"}),
+                               "Dokumentu nie zapisano; tekst jest w pliku b.qzn.save\n",
+                               "b.qzn.save", "3 2 bc\xba"}),
     CaseName());
 
 class ScriptStreams : public ScratchDirectoryTest {};

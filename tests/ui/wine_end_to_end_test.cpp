@@ -212,7 +212,7 @@ TEST_F(UnderWine, KeepsTheTextWhenTheConsoleBreaks) {
     session->send(CTRL_C);
     ASSERT_TRUE(session->waitForExit(WINE_TIMEOUT_MS)) << session->screenText();
     EXPECT_EQ(session->exitCode(), 128 + 2);
-    EXPECT_TRUE(session->waitForText("Tekst zapisano w pliku b.qzn.save", 0))
+    EXPECT_TRUE(session->waitForText("Dokumentu nie zapisano; tekst jest w pliku b.qzn.save", 0))
         << session->screenText();
     EXPECT_EQ(readFile(directory / "b.qzn.save"), "4 3 xyz" + MARK);
     EXPECT_TRUE(session->cursorVisible());
@@ -231,7 +231,8 @@ TEST_F(UnderWine, TellsWhereTheTextWentInThePolishOfItsName) {
     session->send(CTRL_C);
     ASSERT_TRUE(session->waitForExit(WINE_TIMEOUT_MS)) << session->screenText();
     EXPECT_EQ(session->exitCode(), 128 + 2);
-    EXPECT_TRUE(session->waitForText("Tekst zapisano w pliku \u017c\u00f3\u0142w.qzn.save", 0))
+    EXPECT_TRUE(session->waitForText(
+        "Dokumentu nie zapisano; tekst jest w pliku \u017c\u00f3\u0142w.qzn.save", 0))
         << session->screenText();
 }
 
@@ -260,7 +261,8 @@ TEST_F(UnderWine, ScriptThatRunsOutKeepsTheTextAsTheLinuxProgramDoes) {
     const std::string linuxRecovery = readFile(directory / "linux" / "a.qzn.save");
     ASSERT_FALSE(linuxRecovery.empty());
     EXPECT_EQ(readFile(directory / "windows" / "a.qzn.save"), linuxRecovery);
-    EXPECT_NE(readFile(directory / "windows" / "errors").find("Tekst zapisano w pliku a.qzn.save"),
+    EXPECT_NE(readFile(directory / "windows" / "errors")
+                  .find("Dokumentu nie zapisano; tekst jest w pliku a.qzn.save"),
               std::string::npos);
 }
 
