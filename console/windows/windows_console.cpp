@@ -186,17 +186,16 @@ int endingSignal() {
     return endingNumber();
 }
 
-// The console window is drawn whole: every byte of a screen is written.
-std::uint64_t keepFromLastScreen(std::uint64_t) {
-    return 0;
+std::uint64_t keepFromLastScreen(std::uint64_t count) {
+    return real().open ? keepFromLastWindowsScreen(count) : 0;
 }
 
-bool keepEditedScreen(std::uint64_t, const TextEdit*, std::size_t) {
-    return false;
+bool keepEditedScreen(std::uint64_t drawnCells, const TextEdit* edits, std::size_t count) {
+    return real().open && keepEditedWindowsScreen(drawnCells, edits, count);
 }
 
-bool screenTextIs(std::string_view) {
-    return true;
+bool screenTextIs(std::string_view text) {
+    return !real().open || windowsScreenTextIs(text);
 }
 
 void clearScreen() {

@@ -6,13 +6,18 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cassert>
+#include <cstring>
 #include <iostream>
 #include <streambuf>
 #include <string>
+#include <vector>
 
+#include "console/code_page.h"
 #include "console/console_constants.h"
 #include "console/control_sequences.h"
 #include "console/screen_writer.h"
+#include "console/windows/screen_tail.h"
 
 namespace {
 
@@ -22,15 +27,47 @@ constexpr std::size_t MOST_HELD_BACK = 2 << 20;
 // Older consoles take at most 64 KiB in one WriteConsoleW.
 constexpr std::size_t MOST_WRITTEN_AT_ONCE = 8192;
 
+// A debug build keeps every byte of the screen too, and checks every screen put on the console
+// against the whole screen laid out anew and against what the console's buffer then holds.
+#ifdef NDEBUG
+constexpr bool CHECKED = false;
+#else
+constexpr bool CHECKED = true;
+#endif
+
+// What the console's buffer holds, or is to hold: its cells row by row, the cursor and the
+// window's top-left corner.
+struct BufferImage {
+    SHORT width = 0;
+    SHORT height = 0;
+    WORD attributes = 0;
+    std::vector<CHAR_INFO> cells;
+    COORD cursor{0, 0};
+    COORD window{0, 0};
+};
+
 struct WindowsScreen {
     HANDLE output = INVALID_HANDLE_VALUE;
     bool console = false;
     bool broken = false;
-    // What the program wrote since the last put, as its own bytes.
+    // Until the first clear, what the program wrote since the last put, as its own bytes, which
+    // go on the console after whatever it shows (and for a file or a pipe, always).
     std::string held;
-    // A clear came since the last put: `held` is a whole new screen.
-    bool cleared = false;
     ScreenWriter writer;
+    // From the first clear on: the screen drawn since the last clear and the one before it.
+    bool drawing = false;
+    ScreenTail screen;
+    ScreenTail last;
+    // The buffer as the last put left it, when nothing but the program has written to it since.
+    BufferImage shown;
+    bool shownKnown = false;
+    // The rows of the buffer at the last put, which the next screen keeps bytes for.
+    int bufferRows = 0;
+    // CHECKED: every byte of the screen and of the one before, and the size of the screen when
+    // it last took bytes from that one.
+    std::string whole;
+    std::string lastWhole;
+    std::uint64_t keptFrom = 0;
     bool cursorShown = true;
     bool cursorWanted = true;
     std::streambuf* savedCout = nullptr;
@@ -119,31 +156,221 @@ DWORD outputModeFor(SHORT width) {
     return ENABLE_PROCESSED_OUTPUT | (width < SCREEN_WIDTH ? ENABLE_WRAP_AT_EOL_OUTPUT : 0);
 }
 
-void drawWholeScreen(WindowsScreen& state) {
+std::size_t cellIndex(const BufferImage& image, std::uint64_t row, int column) {
+    return static_cast<std::size_t>(row) * static_cast<std::size_t>(image.width) +
+           static_cast<std::size_t>(column);
+}
+
+// Each byte's glyph in UTF-16.
+const std::vector<WCHAR>& glyphTable() {
+    static const std::vector<WCHAR>* table = [] {
+        auto* glyphs = new std::vector<WCHAR>(256, L' ');
+        for (int byte = 0; byte < 256; ++byte) {
+            const Glyph& glyph = glyphOf(static_cast<unsigned char>(byte));
+            WCHAR wide[2] = {L' ', 0};
+            if (MultiByteToWideChar(CP_UTF8, 0, glyph.bytes, glyph.length, wide, 2) == 1) {
+                (*glyphs)[static_cast<std::size_t>(byte)] = wide[0];
+            }
+        }
+        return glyphs;
+    }();
+    return *table;
+}
+
+// The buffer as a clear and the whole screen leave it, from what the tail keeps: the screen's
+// last rows from the buffer's top, the cursor after the last byte (on the last column once a row
+// is full: rows are not wrapped), the window scrolled down just far enough to show it.
+void layOutImage(const ScreenTail& tail, const CONSOLE_SCREEN_BUFFER_INFO& info,
+                 BufferImage& image) {
+    image.width = info.dwSize.X;
+    image.height = info.dwSize.Y;
+    image.attributes = info.wAttributes;
+    CHAR_INFO blank{};
+    blank.Char.UnicodeChar = L' ';
+    blank.Attributes = info.wAttributes;
+    image.cells.assign(cellIndex(image, static_cast<std::uint64_t>(image.height), 0), blank);
+    const LayoutPoint end = screenTailEnd(tail);
+    const std::uint64_t height = static_cast<std::uint64_t>(image.height);
+    const std::uint64_t firstRow = end.row >= height ? end.row - height + 1 : 0;
+    // The tail reaches back past the buffer's first row, since it keeps more bytes than rows need
+    // (but for a buffer made taller since the clear, whose first rows then stay empty until the
+    // next screen).
+    const std::vector<WCHAR>& glyphs = glyphTable();
+    std::uint64_t row = tail.start.row;
+    int column = tail.start.column;
+    for (const char byte : tail.bytes) {
+        if (column == SCREEN_WIDTH) {
+            ++row;
+            column = 0;
+        }
+        if (byte == '\n') {
+            ++row;
+            column = 0;
+            continue;
+        }
+        if (row >= firstRow) {
+            image.cells[cellIndex(image, row - firstRow, column)].Char.UnicodeChar =
+                glyphs[static_cast<unsigned char>(byte)];
+        }
+        ++column;
+    }
+    image.cursor.X = static_cast<SHORT>(std::min(end.column, image.width - 1));
+    image.cursor.Y = static_cast<SHORT>(end.row - firstRow);
+    const SHORT windowWidth = static_cast<SHORT>(info.srWindow.Right - info.srWindow.Left + 1);
+    const SHORT windowHeight = static_cast<SHORT>(info.srWindow.Bottom - info.srWindow.Top + 1);
+    image.window.X =
+        static_cast<SHORT>(image.cursor.X >= windowWidth ? image.cursor.X - windowWidth + 1 : 0);
+    image.window.Y =
+        static_cast<SHORT>(image.cursor.Y >= windowHeight ? image.cursor.Y - windowHeight + 1 : 0);
+}
+
+bool sameCell(const CHAR_INFO& one, const CHAR_INFO& other) {
+    return one.Char.UnicodeChar == other.Char.UnicodeChar && one.Attributes == other.Attributes;
+}
+
+bool sameCoordinates(COORD one, COORD other) {
+    return one.X == other.X && one.Y == other.Y;
+}
+
+// Writes the cells of `row` from `first` to `last`.
+void writeCells(WindowsScreen& state, const BufferImage& image, SHORT row, SHORT first,
+                SHORT last) {
+    SMALL_RECT area{first, row, last, row};
+    const CHAR_INFO* cells =
+        image.cells.data() + cellIndex(image, static_cast<std::uint64_t>(row), first);
+    if (WriteConsoleOutputW(state.output, cells, COORD{static_cast<SHORT>(last - first + 1), 1},
+                            COORD{0, 0}, &area) == 0) {
+        state.broken = true;
+    }
+}
+
+// Writes, of each row, the cells from the first to the last that differ from what the buffer
+// holds; every row where what it holds is not known.
+void writeChangedRows(WindowsScreen& state, const BufferImage& image, bool known) {
+    for (SHORT row = 0; row < image.height && !state.broken; ++row) {
+        const std::size_t start = cellIndex(image, static_cast<std::uint64_t>(row), 0);
+        SHORT first = 0;
+        SHORT last = static_cast<SHORT>(image.width - 1);
+        if (known) {
+            while (first <= last &&
+                   sameCell(image.cells[start + static_cast<std::size_t>(first)],
+                            state.shown.cells[start + static_cast<std::size_t>(first)])) {
+                ++first;
+            }
+            while (last >= first &&
+                   sameCell(image.cells[start + static_cast<std::size_t>(last)],
+                            state.shown.cells[start + static_cast<std::size_t>(last)])) {
+                --last;
+            }
+        }
+        if (first <= last) {
+            writeCells(state, image, row, first, last);
+        }
+    }
+}
+
+void placeCursorAndWindow(WindowsScreen& state, const BufferImage& image,
+                          const CONSOLE_SCREEN_BUFFER_INFO& info) {
+    const SHORT windowWidth = static_cast<SHORT>(info.srWindow.Right - info.srWindow.Left + 1);
+    const SHORT windowHeight = static_cast<SHORT>(info.srWindow.Bottom - info.srWindow.Top + 1);
+    CONSOLE_SCREEN_BUFFER_INFO now = info;
+    // Placing the cursor may scroll the window to it.
+    if (!sameCoordinates(info.dwCursorPosition, image.cursor) &&
+        (SetConsoleCursorPosition(state.output, image.cursor) == 0 ||
+         GetConsoleScreenBufferInfo(state.output, &now) == 0)) {
+        return;
+    }
+    if (!sameCoordinates(COORD{now.srWindow.Left, now.srWindow.Top}, image.window)) {
+        const SMALL_RECT window{image.window.X, image.window.Y,
+                                static_cast<SHORT>(image.window.X + windowWidth - 1),
+                                static_cast<SHORT>(image.window.Y + windowHeight - 1)};
+        SetConsoleWindowInfo(state.output, TRUE, &window);
+    }
+}
+
+// Debug builds: the buffer laid out from the tail is the one laid out from the whole screen, and
+// the console holds it.
+void checkImage(WindowsScreen& state, const BufferImage& image) {
+    const LayoutPoint end = screenTailEnd(state.screen);
+    const bool reachesBack =
+        state.screen.start.offset == 0 ||
+        state.screen.start.row + static_cast<std::uint64_t>(image.height) <= end.row;
+    if (CHECKED && reachesBack) {
+        ScreenTail whole;
+        startScreenTail(whole, 0);
+        whole.bytes = state.whole;
+        CONSOLE_SCREEN_BUFFER_INFO info{};
+        if (GetConsoleScreenBufferInfo(state.output, &info) == 0) {
+            return;
+        }
+        BufferImage fromWhole;
+        layOutImage(whole, info, fromWhole);
+        std::vector<CHAR_INFO> held(image.cells.size());
+        SMALL_RECT area{0, 0, static_cast<SHORT>(image.width - 1),
+                        static_cast<SHORT>(image.height - 1)};
+        ReadConsoleOutputW(state.output, held.data(), COORD{image.width, image.height}, COORD{0, 0},
+                           &area);
+        const auto same = [](const std::vector<CHAR_INFO>& one,
+                             const std::vector<CHAR_INFO>& other) {
+            return std::equal(one.begin(), one.end(), other.begin(), other.end(), sameCell);
+        };
+        assert(same(fromWhole.cells, image.cells));
+        assert(sameCoordinates(fromWhole.cursor, image.cursor));
+        assert(same(held, image.cells));
+        assert(sameCoordinates(info.dwCursorPosition, image.cursor));
+        assert(sameCoordinates(COORD{info.srWindow.Left, info.srWindow.Top}, image.window));
+        (void)same;
+    }
+}
+
+// A console narrower than the screen wraps its rows, which the program does not lay out: there the
+// buffer is emptied and the screen's last rows written whole, as before any screen was kept.
+void drawNarrowScreen(WindowsScreen& state, const CONSOLE_SCREEN_BUFFER_INFO& info) {
+    SetConsoleMode(state.output, outputModeFor(info.dwSize.X));
+    emptyConsole(state, info);
+    ScreenWriter writer;
+    writer.column = state.screen.start.column;
+    std::string laidOut;
+    layOutBytes(writer, state.screen.bytes, laidOut);
+    writeConsole(state, lastRows(laidOut, info.dwSize.Y));
+    state.shownKnown = false;
+}
+
+void drawScreen(WindowsScreen& state) {
     CONSOLE_SCREEN_BUFFER_INFO info{};
     if (GetConsoleScreenBufferInfo(state.output, &info) == 0) {
         state.broken = true;
         return;
     }
-    // The console may have been made narrower or wider since the last screen.
-    SetConsoleMode(state.output, outputModeFor(info.dwSize.X));
-    emptyConsole(state, info);
-    state.writer = ScreenWriter{};
-    std::string laidOut;
-    layOutBytes(state.writer, state.held, laidOut);
-    writeConsole(state, lastRows(laidOut, info.dwSize.Y));
+    state.bufferRows = info.dwSize.Y;
+    if (info.dwSize.X < SCREEN_WIDTH) {
+        drawNarrowScreen(state, info);
+        return;
+    }
+    if (!state.shownKnown) {
+        // The console may have been narrower before, with its rows wrapped.
+        SetConsoleMode(state.output, outputModeFor(info.dwSize.X));
+    }
+    BufferImage image;
+    layOutImage(state.screen, info, image);
+    // What the buffer holds is known only while it is as the last put left it.
+    const bool known = state.shownKnown && state.shown.width == image.width &&
+                       state.shown.height == image.height &&
+                       sameCoordinates(info.dwCursorPosition, state.shown.cursor);
+    writeChangedRows(state, image, known);
+    placeCursorAndWindow(state, image, info);
+    checkImage(state, image);
+    state.shown = std::move(image);
+    state.shownKnown = !state.broken;
 }
 
+// Before the first clear: the bytes go on after whatever the console shows.
 void writeHeld(WindowsScreen& state) {
-    if (state.cleared) {
-        drawWholeScreen(state);
-    } else {
-        std::string laidOut;
-        layOutBytes(state.writer, state.held, laidOut);
-        writeConsole(state, laidOut);
-    }
+    std::string laidOut;
+    layOutBytes(state.writer, state.held, laidOut);
+    writeConsole(state, laidOut);
     state.held.clear();
-    state.cleared = false;
+    state.shownKnown = false;
 }
 
 void setCursor(WindowsScreen& state) {
@@ -158,7 +385,18 @@ void setCursor(WindowsScreen& state) {
     state.cursorShown = state.cursorWanted;
 }
 
+void addToScreen(WindowsScreen& state, std::string_view bytes) {
+    addToScreenTail(state.screen, bytes);
+    if constexpr (CHECKED) {
+        state.whole.append(bytes);
+    }
+}
+
 void hold(WindowsScreen& state, std::string_view bytes) {
+    if (state.console && state.drawing) {
+        addToScreen(state, bytes);
+        return;
+    }
     state.held.append(bytes);
     // A file gets every byte; a console only the screen that the next put shows.
     if (!state.console && state.held.size() > MOST_HELD_BACK) {
@@ -202,8 +440,18 @@ void openWindowsScreen(void* output, bool console) {
     state.console = console;
     state.broken = false;
     state.held.clear();
-    state.cleared = false;
     state.writer = ScreenWriter{};
+    state.drawing = false;
+    state.shownKnown = false;
+    state.bufferRows = 0;
+    startScreenTail(state.screen, 0);
+    startScreenTail(state.last, 0);
+    state.whole.clear();
+    state.lastWhole.clear();
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (console && GetConsoleScreenBufferInfo(output, &info) != 0) {
+        state.bufferRows = info.dwSize.Y;
+    }
     state.cursorShown = true;
     state.cursorWanted = true;
     if (state.savedCout == nullptr) {
@@ -220,7 +468,10 @@ void closeWindowsScreen() {
     putScreenOnConsole();
     // Whatever the console shows next (the prompt, a word on where the text went) starts on a row
     // of its own.
-    if (state.console && state.writer.column != 0) {
+    if (state.console && state.drawing && screenTailEnd(state.screen).column != 0) {
+        addToScreen(state, "\n");
+        putScreenOnConsole();
+    } else if (state.console && !state.drawing && state.writer.column != 0) {
         writeConsole(state, NEW_ROW);
         state.writer.column = 0;
     }
@@ -239,7 +490,56 @@ void clearWindowsScreen() {
         return;
     }
     state.held.clear();
-    state.cleared = true;
+    state.drawing = true;
+    std::swap(state.last, state.screen);
+    startScreenTail(state.screen, tailBytesFor(state.bufferRows));
+    if constexpr (CHECKED) {
+        std::swap(state.lastWhole, state.whole);
+        state.whole.clear();
+        state.keptFrom = 0;
+    }
+}
+
+std::uint64_t keepFromLastWindowsScreen(std::uint64_t count) {
+    WindowsScreen& state = screen();
+    if (!state.console || !state.drawing) {
+        return 0;
+    }
+    const std::uint64_t size = screenTailSize(state.screen);
+    const std::uint64_t taken = takeFromLastTail(state.screen, state.last, size + count) - size;
+    if constexpr (CHECKED) {
+        state.keptFrom = size;
+        state.whole = state.lastWhole.substr(0, static_cast<std::size_t>(size + taken));
+    }
+    return taken;
+}
+
+bool keepEditedWindowsScreen(std::uint64_t drawnCells, const TextEdit* edits, std::size_t count) {
+    WindowsScreen& state = screen();
+    if (!state.console || !state.drawing) {
+        return false;
+    }
+    const std::uint64_t size = screenTailSize(state.screen);
+    if (!editLastTail(state.screen, state.last, drawnCells, edits, count)) {
+        return false;
+    }
+    if constexpr (CHECKED) {
+        state.keptFrom = size;
+        state.whole = state.lastWhole;
+        for (std::size_t index = 0; index < count; ++index) {
+            applyEdit(state.whole, size, edits[index]);
+        }
+    }
+    return true;
+}
+
+bool windowsScreenTextIs(std::string_view text) {
+    const WindowsScreen& state = screen();
+    if (!CHECKED || !state.console || !state.drawing) {
+        return true;
+    }
+    return state.whole.size() == state.keptFrom + text.size() &&
+           std::string_view(state.whole).substr(static_cast<std::size_t>(state.keptFrom)) == text;
 }
 
 void showConsoleCursor(bool shown) {
@@ -253,13 +553,22 @@ void putScreenOnConsole() {
         state.held.clear();
         return;
     }
-    writeHeld(state);
+    if (state.drawing) {
+        drawScreen(state);
+    } else if (!state.held.empty()) {
+        writeHeld(state);
+    }
     setCursor(state);
 }
 
 void echoTypedBytes(std::string_view bytes) {
     WindowsScreen& state = screen();
     if (!state.console) {
+        return;
+    }
+    if (state.drawing) {
+        addToScreen(state, bytes);
+        putScreenOnConsole();
         return;
     }
     putScreenOnConsole();
@@ -271,6 +580,13 @@ void echoTypedBytes(std::string_view bytes) {
 void eraseTypedByte() {
     WindowsScreen& state = screen();
     if (!state.console) {
+        return;
+    }
+    if (state.drawing) {
+        if (dropLastOfScreenTail(state.screen) && CHECKED) {
+            state.whole.pop_back();
+        }
+        putScreenOnConsole();
         return;
     }
     putScreenOnConsole();

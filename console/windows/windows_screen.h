@@ -1,12 +1,18 @@
 // std::cout on the Windows console: what the program writes is held back, as its own bytes, and
 // put on the console when the program waits, each byte as its code page 852 glyph in UTF-16
 // (WriteConsoleW), so that no byte of a text can act on the console whatever code page it was
-// left in. A screen that follows a clear is drawn in full through the console API: the console's
-// buffer emptied, then the screen's rows from the top. When standard output is no console (a
-// file, a pipe), bytes pass as the program writes them, a clear as a form feed.
+// left in. Once the program has cleared the screen, the console's buffer is kept as it would be
+// after a clear and the whole screen (its last rows, the window at their bottom, the cursor after
+// them), but only the rows that differ from what it holds are written (WriteConsoleOutputW), and
+// nothing when none does. When standard output is no console (a file, a pipe), bytes pass as the
+// program writes them, a clear as a form feed.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
+
+#include "console/text_edit.h"
 
 // Sets the output mode that the screens are written in on the console `output` (a HANDLE), for
 // its width now: processed output, and wrapping at the end of a row only on a console narrower
@@ -24,6 +30,10 @@ bool screenIsConsole();
 // Begins a new screen, which replaces the shown one and the console's whole buffer; what is held
 // back and not yet written is dropped, since it would be cleared at once.
 void clearWindowsScreen();
+// keepFromLastScreen and screenTextIs of console.h, for the screen being drawn.
+std::uint64_t keepFromLastWindowsScreen(std::uint64_t count);
+bool keepEditedWindowsScreen(std::uint64_t drawnCells, const TextEdit* edits, std::size_t count);
+bool windowsScreenTextIs(std::string_view text);
 // Whether the console's cursor is to show; it changes with the next write.
 void showConsoleCursor(bool shown);
 // Writes everything held back, with the cursor as asked, before a wait.
