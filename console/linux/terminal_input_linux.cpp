@@ -17,6 +17,7 @@
 #include "console/linux/terminal_modes_linux.h"
 #include "console/linux/terminal_output_linux.h"
 #include "console/linux/terminal_screen_linux.h"
+#include "console/linux/terminal_wait_linux.h"
 #include "console/pending_input.h"
 #include "console/text_characters.h"
 
@@ -60,57 +61,6 @@ bool isKeyTerminal(int fd, int terminalFd) {
     struct stat other {};
     return fstat(terminalFd, &terminal) == 0 && fstat(fd, &other) == 0 &&
            terminal.st_rdev == other.st_rdev;
-}
-
-// ENDED: no read can give anything any more (an ending signal came, or the screen failed).
-enum class Waited { READABLE, TIMED_OUT, ENDED };
-
-// Waits up to `timeoutMs` (forever when negative) for `fd` to have input or to hang up; meanwhile
-// the screen is sent as the terminal takes it, and a resync when it is due. Input comes first: a
-// key that is there is read before the screen goes on.
-Waited waitForInput(int fd, int timeoutMs) {
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        if (endingSignalNumber() != 0) {
-            return Waited::ENDED;
-        }
-        int wait = timeoutMs;
-        if (timeoutMs > 0) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            wait = static_cast<int>(std::max<Clock::rep>(0, left.count()));
-        }
-        const ScreenWork screen = terminalScreenWork();
-        const bool screenDueFirst = screen.dueInMs >= 0 && (wait < 0 || screen.dueInMs < wait);
-        pollfd fds[3] = {
-            {fd, POLLIN, 0}, {signalWakeFd(), POLLIN, 0}, {screen.writableFd, POLLOUT, 0}};
-        const int ready = poll(fds, 3, screenDueFirst ? screen.dueInMs : wait);
-        if (ready < 0 && errno == EINTR) {
-            continue;
-        }
-        if (endingSignalNumber() != 0) {
-            return Waited::ENDED;
-        }
-        // Both are taken: each empties the wake.
-        const bool continued = takeContinued();
-        if (takeResized() || continued) {
-            drawTerminalScreenAgain();
-            continue;
-        }
-        if (ready > 0 && fds[0].revents != 0) {
-            return Waited::READABLE;
-        }
-        if ((ready > 0 && fds[2].revents != 0) || (ready == 0 && screenDueFirst)) {
-            goOnWithTerminalScreen();
-            if (screenOutputFailed()) {
-                return Waited::ENDED;
-            }
-            continue;
-        }
-        if (ready == 0) {
-            return Waited::TIMED_OUT;
-        }
-    }
 }
 
 bool inputWaiting(int fd) {
@@ -248,9 +198,16 @@ int keyFromTerminal(TerminalInput& state) {
     }
 }
 
-// Never into a file that the screens go to: there is no terminal screen then.
+// Never into a file that the screens go to: there is no terminal screen then. What the terminal
+// shows is made exact first, so that the answer stands where the screen ends.
 void echo(std::string_view bytes) {
+    makeTerminalScreenExact();
     echoOnTerminal(bytes);
+}
+
+void eraseEchoed() {
+    makeTerminalScreenExact();
+    eraseEchoedByte();
 }
 
 // The answer as typed reaches the terminal before whatever the program shows next, as the
@@ -304,7 +261,7 @@ bool readTerminalLine(TerminalInput& state) {
         } else if (code == KEY_BACKSPACE) {
             if (!line.empty()) {
                 line.pop_back();
-                eraseEchoedByte();
+                eraseEchoed();
             }
         } else {
             line.push_back(static_cast<char>(code));

@@ -4,6 +4,7 @@
 
 #include "console/linux/file_sink_linux.h"
 #include "console/linux/terminal_screen_linux.h"
+#include "console/linux/terminal_wait_linux.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ void closeScreenOutput() {
         return;
     }
     if (screen.terminal) {
-        closeTerminalScreen();
+        closeTerminalScreenWhenExact();
     } else {
         putFileSink();
     }

@@ -1,15 +1,10 @@
-// The screen on a terminal: what the program writes is kept, as its own bytes, in the record of
-// the screen (screen_record.h), and the terminal is sent what turns the screen it holds into the
-// newest one (screen_change.h), without ever waiting for it: while the terminal has not taken what
-// it was sent, keys go on being read and applied, and once it can take more it is sent the newest
-// screen, as a change from the one it was sent, never the screens in between.
-//
-// Where only the window can be made right at the cost of a window (a change above it, a screen
-// that gets shorter while rows of it are above the window), the window is drawn anew and the
-// scrollback is behind; once no new screen has come for a quiet time the screen is sent again
-// whole from a clear (a resync), in pieces that each wait for the terminal to take the one before,
-// and a new screen meanwhile ends the resync and is sent as a new window. Before a typed answer is
-// shown, and at the end, the terminal is made exact first.
+// The screen on a terminal: what the program writes is collected as its own bytes
+// (screen_collector.h), what the terminal is sent is planned from what it holds (screen_plan.h),
+// and the bytes go out through a writer that never waits (terminal_writer_linux.h): while the
+// terminal has not taken what it was sent, keys go on being read and applied, and once it can take
+// more it is sent the newest screen. Nothing here waits: the console's one wait
+// (terminal_wait_linux.h) calls goOnWithTerminalScreen when the terminal has room or a step is due.
+// Before a typed answer is shown, and at the end, the terminal is made exact first.
 //
 // Every function does nothing while no terminal screen is open: the program's output is then no
 // terminal.
@@ -22,14 +17,13 @@
 
 #include "console/text_edit.h"
 
-// The stream that std::cout is to write through, for the terminal `fd`. The screen writes through a
-// description of the terminal of its own, which it can make non-blocking without changing the one
-// that others share.
+// The stream that std::cout is to write through, for the terminal `fd`.
 std::streambuf& openTerminalScreen(int fd);
-// Makes the terminal exact (unless an ending signal came), ends a row that the screen began and
-// shows the terminal's cursor. After a write that an ending signal cut short, it drops what the
-// terminal has not yet taken and ends whatever sequence the terminal is in the middle of, so that
-// what is written next stands on a row of its own.
+// The last bytes, once the terminal is exact or was cut off: the cursor shown and a row of its own
+// for what follows. After an ending signal cut a write short, what the terminal has not yet taken
+// is dropped and the sequence that the terminal may be in the middle of is ended.
+void endTerminalScreen();
+// Gives the descriptor back, whatever the terminal has not taken.
 void closeTerminalScreen();
 bool terminalScreenOpen();
 
@@ -62,26 +56,26 @@ void putTerminalScreen();
 // nothing known, and the screen is sent again whole.
 void drawTerminalScreenAgain();
 
-// Typed bytes of an answer, shown on the screen as the program's own, after the terminal is made
-// exact. The next screen after an answer begins with its own clear.
+// Typed bytes of an answer, shown on the screen as the program's own; the terminal is exact. The
+// next screen after an answer begins with its own clear.
 void echoOnTerminal(std::string_view bytes);
-// Takes the last typed byte off the screen again.
+// Takes the last typed byte off the screen again; the terminal is exact.
 void eraseEchoedByte();
 
-// Sends everything, the newest screen and the resync, and waits until the terminal has taken it;
-// an ending signal cuts it short.
-void makeTerminalScreenExact();
-
-// What the screen waits for while the program waits for input: room in `writableFd` (-1: none
-// needed), and more to send in `dueInMs` (-1: nothing is due).
+// What the screen waits for while the program waits: room in `writableFd` (-1: none needed), and a
+// step due in `dueInMs` (-1: none is due). With `exact`, every step is due at once, the resync's
+// too, up to an exact terminal.
 struct ScreenWork {
     int writableFd = -1;
     int dueInMs = -1;
 };
-ScreenWork terminalScreenWork();
-// Sends what the terminal takes now and what has become due: the newest screen, or the next piece
-// of a resync.
-void goOnWithTerminalScreen();
+ScreenWork terminalScreenWork(bool exact);
+// Sends what the terminal takes now, and once it has taken everything the next step: the newest
+// screen, or a piece of a resync when it is due (every one, with `exact`).
+void goOnWithTerminalScreen(bool exact);
+// On the way to an exact terminal after an ending signal: the steps go on as long as the terminal
+// takes them at once, and once it does not, the screen gives up and sends nothing more.
+void giveUpOnTerminalScreen();
 
-// Whether the terminal can take nothing any more (hung up), or an ending signal cut a write short.
+// Whether the terminal can take nothing any more (hung up), or the screen gave up on it.
 bool terminalScreenFailed();

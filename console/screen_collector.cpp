@@ -1,0 +1,117 @@
+#include "console/screen_collector.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+void ScreenStream::handOn() {
+    if (pbase() != nullptr) {
+        takeScreenBytes(recordWritten(screens), static_cast<std::size_t>(pptr() - pbase()));
+    }
+    setp(nullptr, nullptr);
+}
+
+ScreenStream::int_type ScreenStream::overflow(int_type byte) {
+    makeRoom();
+    if (!traits_type::eq_int_type(byte, traits_type::eof())) {
+        *pptr() = traits_type::to_char_type(byte);
+        pbump(1);
+    }
+    return traits_type::not_eof(byte);
+}
+
+std::streamsize ScreenStream::xsputn(const char* bytes, std::streamsize count) {
+    for (std::streamsize left = count; left > 0;) {
+        if (pptr() == epptr()) {
+            makeRoom();
+        }
+        const std::streamsize piece = std::min(left, epptr() - pptr());
+        traits_type::copy(pptr(), bytes, static_cast<std::size_t>(piece));
+        pbump(static_cast<int>(piece));
+        bytes += piece;
+        left -= piece;
+    }
+    return count;
+}
+
+void ScreenStream::makeRoom() {
+    handOn();
+    const ScreenRoom room = roomForScreenBytes(recordWritten(screens));
+    setp(room.bytes, room.bytes + room.size);
+}
+
+void startDrawnScreens(DrawnScreens& screens) {
+    startScreenRecord(screens.shown);
+    startScreenRecord(screens.next);
+    startScreenRecord(screens.unsent);
+    screens.drawingNext = false;
+    screens.lastDrawn = nullptr;
+    screens.keptFrom = 0;
+}
+
+ScreenRecord& recordWritten(DrawnScreens& screens) {
+    return screens.drawingNext ? screens.next : screens.shown;
+}
+
+void beginNextScreen(DrawnScreens& screens) {
+    if (screens.drawingNext) {
+        std::swap(screens.next, screens.unsent);
+        screens.lastDrawn = &screens.unsent;
+    } else {
+        screens.lastDrawn = &screens.shown;
+    }
+    startScreenRecord(screens.next);
+    screens.drawingNext = true;
+}
+
+void showNextScreen(DrawnScreens& screens) {
+    std::swap(screens.shown, screens.next);
+    screens.drawingNext = false;
+}
+
+std::uint64_t takeFromLastDrawn(DrawnScreens& screens, std::uint64_t count) {
+    if (!screens.drawingNext || screens.lastDrawn == nullptr) {
+        return 0;
+    }
+    screens.keptFrom = screens.next.size;
+    return takeFromScreenRecord(screens.next, *screens.lastDrawn, screens.next.size + count);
+}
+
+bool takeEditedFromLastDrawn(DrawnScreens& screens, std::uint64_t drawnCells, const TextEdit* edits,
+                             std::size_t count) {
+    if (!screens.drawingNext || screens.lastDrawn == nullptr) {
+        return false;
+    }
+    ScreenRecord& next = screens.next;
+    const std::uint64_t textStart = next.size;
+    if (screens.lastDrawn->size != textStart + drawnCells ||
+        !copyScreenRecord(next, *screens.lastDrawn)) {
+        return false;
+    }
+    for (std::size_t index = 0; index < count; ++index) {
+        TextEdit edit = edits[index];
+        edit.at += textStart;
+        if (!applyScreenEdit(next, edit)) {
+            // The screen is written after all, after the bytes that came before the text.
+            const std::string written = screens.lastDrawn->head.substr(0, textStart);
+            startScreenRecord(next);
+            recordScreenBytes(next, written);
+            return false;
+        }
+    }
+    screens.keptFrom = textStart;
+    return true;
+}
+
+bool screenWrittenIs(DrawnScreens& screens, std::string_view bytes) {
+    return screenRecordIs(recordWritten(screens), bytes);
+}
+
+bool screenTextIs(DrawnScreens& screens, std::string_view text) {
+    if (!screens.drawingNext || screens.keptFrom > screens.next.head.size()) {
+        return true;
+    }
+    std::string whole = screens.next.head.substr(0, screens.keptFrom);
+    whole.append(text);
+    return screenWrittenIs(screens, whole);
+}
