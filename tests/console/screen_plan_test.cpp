@@ -149,10 +149,8 @@ class PlannedTerminal {
     std::string unread;
 };
 
-// What a clear and the whole screen leave, the cursor hidden as the editor keeps it.
-void expectAsWhole(const TerminalEmulator& terminal, const std::string& screen, bool scrollback,
-                   const std::string& where) {
-    TerminalEmulator whole(terminal.rowCount(), terminal.columnCount(), Scrollback::Kept);
+// A clear and the whole of `screen`, as a terminal is sent them.
+void feedWholeScreen(TerminalEmulator& whole, const std::string& screen) {
     ScreenRecord record;
     startScreenRecord(record);
     recordScreenBytes(record, screen);
@@ -160,6 +158,13 @@ void expectAsWhole(const TerminalEmulator& terminal, const std::string& screen, 
     std::string bytes;
     appendWholeScreen(record, writer, bytes);
     whole.feed(bytes);
+}
+
+// What a clear and the whole screen leave, the cursor hidden as the editor keeps it.
+void expectAsWhole(const TerminalEmulator& terminal, const std::string& screen, bool scrollback,
+                   const std::string& where) {
+    TerminalEmulator whole(terminal.rowCount(), terminal.columnCount(), Scrollback::Kept);
+    feedWholeScreen(whole, screen);
     ASSERT_EQ(terminal.window(), whole.window()) << where << ", the terminal:\n"
                                                  << joined(terminal.window()) << "whole:\n"
                                                  << joined(whole.window());
@@ -178,13 +183,7 @@ void expectAsWholeFromItsRow(const TerminalEmulator& terminal, const std::string
                              const std::string& where) {
     expectAsWhole(terminal, screen, false, where);
     TerminalEmulator whole(terminal.rowCount(), terminal.columnCount(), Scrollback::Kept);
-    ScreenRecord record;
-    startScreenRecord(record);
-    recordScreenBytes(record, screen);
-    ScreenWriter writer;
-    std::string bytes;
-    appendWholeScreen(record, writer, bytes);
-    whole.feed(bytes);
+    feedWholeScreen(whole, screen);
     const std::vector<std::string> kept = terminal.scrollback();
     const std::vector<std::string> wholeKept = whole.scrollback();
     const std::size_t common = std::min(kept.size(), wholeKept.size());
