@@ -2,9 +2,14 @@
 // read through libvterm.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <sstream>
 #include <string>
@@ -124,6 +129,68 @@ TEST(ScreenTest, ANonBlockingTerminalStillGetsTheWholeScreen) {
     ASSERT_TRUE(session.waitForText("END")) << session.screenText();
     EXPECT_EQ(session.row(24), "END");
     EXPECT_GT(session.row(23).size(), 80u);
+}
+
+// A terminal of the test's own, apart from the session's, read as it comes.
+class OtherTerminal {
+  public:
+    OtherTerminal() {
+        master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0) {
+            path = ptsname(master);
+            slave = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+            winsize size{};
+            size.ws_row = 25;
+            size.ws_col = 80;
+            ioctl(master, TIOCSWINSZ, &size);
+            fcntl(master, F_SETFL, O_NONBLOCK);
+        }
+    }
+    ~OtherTerminal() {
+        close(slave);
+        close(master);
+    }
+    OtherTerminal(const OtherTerminal&) = delete;
+    OtherTerminal& operator=(const OtherTerminal&) = delete;
+
+    // True as soon as `text` has come; false after the session's time.
+    bool waitForOutput(const std::string& text) {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(SESSION_TIMEOUT_MS);
+        while (received.find(text) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            pollfd readable{master, POLLIN, 0};
+            char bytes[4096];
+            if (poll(&readable, 1, 10) > 0) {
+                const ssize_t count = read(master, bytes, sizeof bytes);
+                received.append(bytes, static_cast<std::size_t>(std::max<ssize_t>(count, 0)));
+            }
+        }
+        return true;
+    }
+
+    std::string path;
+    std::string received;
+
+  private:
+    int master = -1;
+    int slave = -1;
+};
+
+// Standard output another terminal than the controlling one (nupo > /dev/pts/N): the screen goes
+// there, and the keys come from the controlling terminal all the same.
+TEST(ScreenTest, AnotherTerminalAsStandardOutputGetsTheScreen) {
+    OtherTerminal other;
+    ASSERT_FALSE(other.path.empty());
+    TerminalSession session(driverAfter("exec >" + other.path, {"clear", "print:tutaj", "keys:1"}));
+    ASSERT_TRUE(other.waitForOutput("tutaj")) << other.received;
+    session.send("x");
+    ASSERT_TRUE(other.waitForOutput("[120]")) << other.received;
+    ASSERT_TRUE(session.waitForExit());
+    EXPECT_EQ(session.exitCode(), 0);
+    EXPECT_EQ(session.output().find("tutaj"), std::string::npos) << session.output();
 }
 
 TEST(ScreenTest, AHugeScreenKeepsItsLastRowsAndStaysBounded) {
@@ -502,7 +569,16 @@ INSTANTIATE_TEST_SUITE_P(
                          {"l3", "l4", "l5", "l6", PROMPT + LETTERS},
                          {4, 79}},
         ErasedAnswerCase{
-            {"BackToAFullRow"}, 80, 10, "", 63, 2, rowsOf({PROMPT + LETTERS}, 10), {0, 79}}),
+            {"BackToAFullRow"}, 80, 10, "", 63, 2, rowsOf({PROMPT + LETTERS}, 10), {0, 79}},
+        // The erased letter began the window's last row, which did not scroll for it.
+        ErasedAnswerCase{{"TheErasedRowWasTheWindowsLast"},
+                         80,
+                         10,
+                         "l1\\x0al2\\x0al3\\x0al4\\x0al5\\x0al6\\x0al7\\x0al8\\x0a",
+                         62,
+                         1,
+                         {"l1", "l2", "l3", "l4", "l5", "l6", "l7", "l8", PROMPT + LETTERS, ""},
+                         {8, 79}}),
     CaseName());
 
 // The terminal sends no signals while the console keeps it in key mode: at a prompt Ctrl-C still
