@@ -570,15 +570,15 @@ INSTANTIATE_TEST_SUITE_P(
                          {4, 79}},
         ErasedAnswerCase{
             {"BackToAFullRow"}, 80, 10, "", 63, 2, rowsOf({PROMPT + LETTERS}, 10), {0, 79}},
-        // The erased letter began the window's last row, which did not scroll for it.
-        ErasedAnswerCase{{"TheErasedRowWasTheWindowsLast"},
+        // The erased letter's row scrolled the window by one: it began the window's last row.
+        ErasedAnswerCase{{"ScrolledByOneForTheErasedRow"},
                          80,
                          10,
-                         "l1\\x0al2\\x0al3\\x0al4\\x0al5\\x0al6\\x0al7\\x0al8\\x0a",
+                         "l1\\x0al2\\x0al3\\x0al4\\x0al5\\x0al6\\x0al7\\x0al8\\x0al9\\x0a",
                          62,
                          1,
-                         {"l1", "l2", "l3", "l4", "l5", "l6", "l7", "l8", PROMPT + LETTERS, ""},
-                         {8, 79}}),
+                         {"l1", "l2", "l3", "l4", "l5", "l6", "l7", "l8", "l9", PROMPT + LETTERS},
+                         {9, 79}}),
     CaseName());
 
 // The terminal sends no signals while the console keeps it in key mode: at a prompt Ctrl-C still
