@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "harness/document_writer.h"
+#include "harness/terminal_emulator.h"
 #include "harness/terminal_session.h"
 #include "tests/support/scratch_fixture.h"
+#include "ui_test_support.h"
 
 namespace {
 
@@ -33,6 +38,42 @@ std::string lineWithMark(int rows, std::size_t fromEnd) {
     const std::size_t start = text.rfind('\n', mark - 1) + 1;
     const std::size_t end = text.find('\n', mark);
     return text.substr(start, mark - start) + MARK + text.substr(mark, end - mark);
+}
+
+// What a terminal that keeps its scrollback holds after `bytes`: the scrollback's rows, then the
+// window's.
+std::vector<std::string> heldRows(const std::string& bytes) {
+    TerminalEmulator terminal(WINDOW_ROWS, 80, Scrollback::Kept);
+    terminal.feed(bytes);
+    std::vector<std::string> held = terminal.scrollback();
+    const std::vector<std::string> window = terminal.window();
+    held.insert(held.end(), window.begin(), window.end());
+    return held;
+}
+
+// Where two terminals' rows first differ, for a failure message; empty where they agree.
+std::string firstDifference(const std::vector<std::string>& held,
+                            const std::vector<std::string>& expected) {
+    for (std::size_t row = 0; row < std::max(held.size(), expected.size()); ++row) {
+        const std::string one = row < held.size() ? held[row] : "(none)";
+        const std::string other = row < expected.size() ? expected[row] : "(none)";
+        if (one != other) {
+            return "row " + std::to_string(row) + " of " + std::to_string(held.size()) + ": \"" +
+                   one + "\", expected \"" + other + "\" of " + std::to_string(expected.size());
+        }
+    }
+    return "";
+}
+
+std::unique_ptr<TerminalSession> startIn(const std::string& directory, const std::string& shown) {
+    SessionOptions options;
+    options.workingDirectory = directory;
+    options.rows = WINDOW_ROWS;
+    auto session = std::make_unique<TerminalSession>(
+        std::vector<std::string>{NUPO_PATH, "tekst.qzn"}, options);
+    EXPECT_TRUE(session->waitForText(shown)) << session->screenText();
+    EXPECT_TRUE(session->waitForQuiet());
+    return session;
 }
 
 class ScreenUpdate : public ScratchDirectoryTest {
@@ -150,6 +191,65 @@ TEST_F(ScreenUpdate, TheFirstScreenAfterAWordIsDrawnInFull) {
     ASSERT_TRUE(session->waitForQuiet());
     const std::string sent = after(*session, "2\r", "wiersz 5" + MARK);
     EXPECT_NE(sent.find(CLEAR), std::string::npos) << sent;
+}
+
+// A Backspace that joins two lines in the window of a tall screen whose last line fills its row
+// exactly: the window goes first, alone, and it must be the window that the whole screen after
+// the pause leaves.
+TEST_F(ScreenUpdate, AWindowSentAloneIsTheWindowOfTheWholeScreen) {
+    const std::string text = textOf(39) + "\n" + std::string(80, 'z');
+    ASSERT_TRUE(writeDocument("tekst.qzn", text, text.find("wiersz 20")));
+    auto session = startIn(directory.string(), std::string(80, 'z'));
+    seen = session->output().size();
+    session->send("\x7f");
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(SESSION_TIMEOUT_MS);
+    while (session->output().find(CLEAR, seen) == std::string::npos) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no whole screen after the pause";
+        session->waitForQuiet(10, 100);
+    }
+    ASSERT_TRUE(session->waitForQuiet());
+    const std::string& output = session->output();
+    const std::string window = output.substr(seen, output.find(CLEAR, seen) - seen);
+    ASSERT_NE(window, "");
+    TerminalEmulator alone(WINDOW_ROWS, 80);
+    alone.feed(output.substr(0, seen) + window);
+    EXPECT_EQ(alone.window(), session->rows());
+    EXPECT_EQ(session->row(4), "wiersz 19" + MARK + "wiersz 20");
+}
+
+// A document of 640 KiB with its header: the whole screen, from a 64 KiB boundary, is whole lines
+// of the text; a Backspace that takes its last byte moves that start back a block, and once the
+// keys pause the terminal holds what a full redraw of the new text leaves.
+TEST_F(ScreenUpdate, ALongScreenIsItsLastLinesAndAKeyLeavesWhatAFullRedrawWould) {
+    constexpr std::size_t SCREEN_SIZE = 640 << 10;
+    const std::size_t headerSize = screen::editor("tekst.qzn", "").size() - 1;  // but the clear
+    std::string lines;
+    for (int line = 1; headerSize + lines.size() + 200 < SCREEN_SIZE; ++line) {
+        lines += "wiersz " + std::to_string(line) + "\n";
+    }
+    lines += "koniec";
+    // The first line as long as makes the screen SCREEN_SIZE bytes, the mark's among them.
+    const std::string text =
+        std::string(SCREEN_SIZE - headerSize - lines.size() - 2, 'p') + "\n" + lines;
+    ASSERT_TRUE(writeDocument("tekst.qzn", text));
+    auto session = startIn(directory.string(), "koniec" + MARK);
+    const std::vector<std::string> held = heldRows(session->output());
+    ASSERT_GT(held.size(), 1000u);
+    ASSERT_EQ(held.front().rfind("wiersz ", 0), 0u) << held.front();
+    const int first = std::stoi(held.front().substr(7));
+    for (std::size_t row = 0; row + 1 < held.size(); ++row) {
+        ASSERT_EQ(held[row], "wiersz " + std::to_string(first + static_cast<int>(row)));
+    }
+    EXPECT_EQ(held.back(), "koniec" + MARK);
+
+    session->send("\x7f");
+    ASSERT_TRUE(session->waitForText("konie" + MARK)) << session->screenText();
+    ASSERT_TRUE(session->waitForQuiet(1000));
+    std::filesystem::create_directory("wzor");
+    ASSERT_TRUE(writeDocument("wzor/tekst.qzn", text.substr(0, text.size() - 1)));
+    auto redrawn = startIn((directory / "wzor").string(), "konie" + MARK);
+    EXPECT_EQ(firstDifference(heldRows(session->output()), heldRows(redrawn->output())), "");
 }
 
 TEST_F(ScreenUpdate, AResizedWindowIsDrawnAgainInFullAtOnce) {
