@@ -4,6 +4,7 @@
 // so that the text to keep differs from the file.
 #include <fcntl.h>
 #include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -172,6 +173,9 @@ TEST_F(EndToEndSignals, ASignalWhileTheNoticeWaitsForAFullPipeChangesNothing) {
 
 struct StuckCase : NamedCase {
     int signal;
+    int columns = 80;
+    // The mark before the text's last line break, so that the screen ends at the start of a row.
+    bool markBeforeTheLastLineBreak = false;
 };
 
 class EndToEndSignalsOnAStuckTerminal : public EndToEndSignals,
@@ -179,14 +183,23 @@ class EndToEndSignalsOnAStuckTerminal : public EndToEndSignals,
 
 // The terminal takes nothing more (the test stops reading it) while the program has a screen of
 // a large document to send: an ending signal ends it at once all the same, with the text kept.
+// Where the terminal's cursor stands when the screen is cut short is not known, wherever the
+// screen itself ends.
 TEST_P(EndToEndSignalsOnAStuckTerminal, EndsAtOnceWithTheRecoveryFile) {
+    const StuckCase& stuck = GetParam();
     std::string cells;
     while (cells.size() < (2u << 20)) {
         cells += std::string(60, 'a') + "\xff";
     }
-    writeFile("doc", std::to_string(cells.size() + 1) + " " + std::to_string(cells.size()) + " " +
-                         cells + "\xba");
-    auto session = start({"doc"});
+    // The cells before the mark and after it.
+    const std::string before =
+        stuck.markBeforeTheLastLineBreak ? cells.substr(0, cells.size() - 1) : cells;
+    const std::string after = cells.substr(before.size());
+    writeFile("doc", std::to_string(cells.size() + 1) + " " + std::to_string(before.size()) + " " +
+                         before + "\xba" + after);
+    SessionOptions options;
+    options.columns = stuck.columns;
+    auto session = start({"doc"}, options);
     // Typed without reading the terminal, which the program's first screen has filled by now.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     session->send("y");
@@ -194,7 +207,8 @@ TEST_P(EndToEndSignalsOnAStuckTerminal, EndsAtOnceWithTheRecoveryFile) {
     session->sendSignal(GetParam().signal);
     ASSERT_TRUE(waitUntilEnded(session->processId())) << "the program waits for the terminal";
     EXPECT_EQ(readFile("doc.save"), std::to_string(cells.size() + 2) + " " +
-                                        std::to_string(cells.size() + 1) + " " + cells + "y\xba");
+                                        std::to_string(before.size() + 1) + " " + before + "y\xba" +
+                                        after);
     // Once read again, the terminal shows the word on where the text went on a row of its own.
     ASSERT_TRUE(session->waitForExit());
     EXPECT_EQ(session->exitCode(), 128 + GetParam().signal);
@@ -209,11 +223,53 @@ TEST_P(EndToEndSignalsOnAStuckTerminal, EndsAtOnceWithTheRecoveryFile) {
         << session->screenText();
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, EndToEndSignalsOnAStuckTerminal,
-                         testing::Values(StuckCase{{"Terminate"}, SIGTERM},
-                                         StuckCase{{"Hangup"}, SIGHUP},
-                                         StuckCase{{"UserSignal1"}, SIGUSR1}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Signals, EndToEndSignalsOnAStuckTerminal,
+    testing::Values(StuckCase{{"Terminate"}, SIGTERM}, StuckCase{{"Hangup"}, SIGHUP},
+                    StuckCase{{"UserSignal1"}, SIGUSR1},
+                    StuckCase{{"TerminateWithTheScreenEndingARow"}, SIGTERM, 60, true}),
+    CaseName());
+
+// The state letter of process `pid` in /proc: R running, S asleep, ...
+char stateOf(pid_t pid) {
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t nameEnd = stat.rfind(')');
+    return nameEnd == std::string::npos || nameEnd + 2 >= stat.size() ? '?' : stat[nameEnd + 2];
+}
+
+// Stopped as Ctrl-S stops it, the terminal takes nothing, not even once the program has dropped
+// what it had sent: after an ending signal the program lets its last bytes go and comes to its
+// notice, which waits for the terminal asleep; once the terminal goes on, the program ends.
+TEST_F(EndToEndSignals, AStoppedTerminalLeavesTheProgramAsleepAtItsNotice) {
+    auto session = start({"doc"});
+    edit(*session);
+    ASSERT_TRUE(session->waitForQuiet());
+    const std::string terminalPath = "/proc/" + std::to_string(session->processId()) + "/fd/0";
+    const int terminal = open(terminalPath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(tcflow(terminal, TCOOFF), 0);
+    session->sendSignal(SIGTERM);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(SESSION_TIMEOUT_MS);
+    for (int asleep = 0; asleep < 3;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        asleep = std::filesystem::exists("doc.save") && stateOf(session->processId()) == 'S'
+                     ? asleep + 1
+                     : 0;
+        if (std::chrono::steady_clock::now() > deadline) {
+            tcflow(terminal, TCOON);
+            FAIL() << "the program does not sleep: state " << stateOf(session->processId());
+        }
+    }
+    EXPECT_EQ(readFile("doc.save"), EDITED);
+    EXPECT_FALSE(hasEnded(session->processId()));
+    tcflow(terminal, TCOON);
+    close(terminal);
+    ASSERT_TRUE(session->waitForExit());
+    EXPECT_EQ(session->exitCode(), 128 + SIGTERM);
+    EXPECT_NE(session->screenText().find("Tekst zapisano w pliku doc.save"), std::string::npos)
+        << session->screenText();
+}
 
 // Ignored by the parent (nohup), a hangup changes nothing itself; the hung-up terminal ends the
 // reads of the file menu, and the program ends as at the end of its input, with the text kept.
