@@ -13,6 +13,7 @@
 #include <csignal>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "harness/scratch_directory.h"
@@ -702,6 +703,59 @@ long cpuMilliseconds(pid_t pid) {
     }
     return ticks * 1000 / sysconf(_SC_CLK_TCK);
 }
+
+// The state letter of process `pid` in /proc: R running, S asleep, ...
+char stateOf(pid_t pid) {
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t nameEnd = stat.rfind(')');
+    return nameEnd == std::string::npos || nameEnd + 2 >= stat.size() ? '?' : stat[nameEnd + 2];
+}
+
+// Whether the session's program sleeps (three looks in a row), within the session's time.
+bool asleep(const TerminalSession& session) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(SESSION_TIMEOUT_MS);
+    int looks = 0;
+    while (looks < 3 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        looks = stateOf(session.processId()) == 'S' ? looks + 1 : 0;
+    }
+    return looks == 3;
+}
+
+struct WakeCase : NamedCase {
+    int signal;
+};
+
+class WaitForTheTerminalTest : public ::testing::TestWithParam<WakeCase> {};
+
+// Before an answer is read the screen is made exact, which waits for a terminal that takes
+// nothing (the test does not read it, and the program sleeps): a resize or a continue that wakes
+// the wait draws the screen again from a clear, for the window as it is then, and the answer
+// goes on.
+TEST_P(WaitForTheTerminalTest, ASignalDrawsTheScreenAgainAndTheAnswerGoesOn) {
+    TerminalSession session(driver({"clear", "rows:40000", "print:koniec ", "words:1"}));
+    ASSERT_TRUE(asleep(session)) << "state " << stateOf(session.processId());
+    if (GetParam().signal == SIGWINCH) {
+        session.resize(30, 100);
+    } else {
+        session.sendSignal(GetParam().signal);
+    }
+    ASSERT_TRUE(session.waitForText("koniec")) << session.screenText();
+    session.send("ok\r");
+    ASSERT_TRUE(session.waitForExit()) << session.screenText();
+    EXPECT_EQ(session.exitCode(), 0);
+    EXPECT_EQ(occurrences(session.output(), "\x1b[H\x1b[2J\x1b[3J"), 2u);
+    const int last = session.rowCount() - 1;
+    EXPECT_EQ(session.row(last - 3), "wiersz 40000") << session.screenText();
+    EXPECT_EQ(session.row(last - 2), "koniec ok");
+    EXPECT_EQ(session.row(last - 1), "w:6f6b");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, WaitForTheTerminalTest,
+                         ::testing::Values(WakeCase{{"Resize"}, SIGWINCH},
+                                           WakeCase{{"Continue"}, SIGCONT}),
+                         CaseName());
 
 // The session's program leads its own orphaned process group, where a stop signal stops
 // nothing; what shows is that the terminal was given back (the cursor shown) and taken again,
