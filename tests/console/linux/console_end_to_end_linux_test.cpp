@@ -711,14 +711,23 @@ char stateOf(pid_t pid) {
     return nameEnd == std::string::npos || nameEnd + 2 >= stat.size() ? '?' : stat[nameEnd + 2];
 }
 
-// Whether the session's program sleeps (three looks in a row), within the session's time.
-bool asleep(const TerminalSession& session) {
+// The bytes that process `pid` has read so far, by every read it made.
+long bytesRead(pid_t pid) {
+    const std::string io = readFile("/proc/" + std::to_string(pid) + "/io");
+    const std::size_t field = io.find("rchar: ");
+    return field == std::string::npos ? -1 : std::stol(io.substr(field + 7));
+}
+
+// Whether the session's program, once it has read more than `readBefore` bytes, sleeps (three
+// looks in a row), within the session's time.
+bool asleepAfterReading(const TerminalSession& session, long readBefore) {
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(SESSION_TIMEOUT_MS);
     int looks = 0;
     while (looks < 3 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        looks = stateOf(session.processId()) == 'S' ? looks + 1 : 0;
+        const bool read = bytesRead(session.processId()) > readBefore;
+        looks = read && stateOf(session.processId()) == 'S' ? looks + 1 : 0;
     }
     return looks == 3;
 }
@@ -729,20 +738,20 @@ struct WakeCase : NamedCase {
 
 class WaitForTheTerminalTest : public ::testing::TestWithParam<WakeCase> {};
 
-// Before an answer is read the screen is made exact, which waits for a terminal that takes
-// nothing (the test does not read it, and the program sleeps): a resize or a continue that wakes
-// the wait draws the screen again from a clear, for the window as it is then, and the answer
-// goes on.
+// The echo of an answer's first letter waits for a terminal that takes nothing (the test does not
+// read it, and the program sleeps): a resize or a continue that wakes the wait draws the screen
+// again from a clear, and the answer goes on.
 TEST_P(WaitForTheTerminalTest, ASignalDrawsTheScreenAgainAndTheAnswerGoesOn) {
     TerminalSession session(driver({"clear", "rows:40000", "print:koniec ", "words:1"}));
-    ASSERT_TRUE(asleep(session)) << "state " << stateOf(session.processId());
-    if (GetParam().signal == SIGWINCH) {
-        session.resize(30, 100);
-    } else {
-        session.sendSignal(GetParam().signal);
-    }
+    ASSERT_TRUE(asleepAfterReading(session, -1)) << "state " << stateOf(session.processId());
+    const long readBefore = bytesRead(session.processId());
+    session.send("o");
+    ASSERT_TRUE(asleepAfterReading(session, readBefore))
+        << "state " << stateOf(session.processId()) << ", in "
+        << readFile("/proc/" + std::to_string(session.processId()) + "/syscall");
+    session.sendSignal(GetParam().signal);
     ASSERT_TRUE(session.waitForText("koniec")) << session.screenText();
-    session.send("ok\r");
+    session.send("k\r");
     ASSERT_TRUE(session.waitForExit()) << session.screenText();
     EXPECT_EQ(session.exitCode(), 0);
     EXPECT_EQ(occurrences(session.output(), "\x1b[H\x1b[2J\x1b[3J"), 2u);
