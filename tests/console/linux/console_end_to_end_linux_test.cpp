@@ -739,16 +739,16 @@ struct WakeCase : NamedCase {
 class WaitForTheTerminalTest : public ::testing::TestWithParam<WakeCase> {};
 
 // The echo of an answer's first letter waits for a terminal that takes nothing (the test does not
-// read it, and the program sleeps): a resize or a continue that wakes the wait draws the screen
-// again from a clear, and the answer goes on.
+// read it, and the program sleeps there, once it has read the letter): a resize (SIGWINCH, the
+// size as it was) or a continue that wakes the wait is no failure of the terminal; the screen is
+// drawn again from a clear, and the answer goes on.
 TEST_P(WaitForTheTerminalTest, ASignalDrawsTheScreenAgainAndTheAnswerGoesOn) {
     TerminalSession session(driver({"clear", "rows:40000", "print:koniec ", "words:1"}));
     ASSERT_TRUE(asleepAfterReading(session, -1)) << "state " << stateOf(session.processId());
     const long readBefore = bytesRead(session.processId());
     session.send("o");
     ASSERT_TRUE(asleepAfterReading(session, readBefore))
-        << "state " << stateOf(session.processId()) << ", in "
-        << readFile("/proc/" + std::to_string(session.processId()) + "/syscall");
+        << "state " << stateOf(session.processId());
     session.sendSignal(GetParam().signal);
     ASSERT_TRUE(session.waitForText("koniec")) << session.screenText();
     session.send("k\r");
