@@ -766,6 +766,28 @@ INSTANTIATE_TEST_SUITE_P(Signals, WaitForTheTerminalTest,
                                            WakeCase{{"Continue"}, SIGCONT}),
                          CaseName());
 
+// A resize while a new screen waits for the terminal to take the one before it (the test does not
+// read it): the new screen goes out whole, from a clear, laid out for the new window, and not as
+// a change against the screen before, which the terminal laid out for the old one.
+TEST_F(ScreenAfterScreenTest, AResizeWhileTheTerminalIsSlowSendsTheWaitingScreenWhole) {
+    TerminalSession session(driver(
+        {"clear", "rows:40000", "print:A", "wait", "clear", "rows:40000", "print:AB", "keys:1"}));
+    ASSERT_TRUE(asleepAfterReading(session, -1)) << "state " << stateOf(session.processId());
+    const long readBefore = bytesRead(session.processId());
+    session.send("k");
+    ASSERT_TRUE(asleepAfterReading(session, readBefore))
+        << "state " << stateOf(session.processId());
+    session.resize(30, 100);
+    ASSERT_TRUE(session.waitForText("AB")) << session.screenText();
+    ASSERT_TRUE(session.waitForQuiet());
+    EXPECT_EQ(occurrences(session.output(), "\x1b[H\x1b[2J\x1b[3J"), 2u);
+    EXPECT_EQ(session.row(28), "wiersz 40000") << session.screenText();
+    EXPECT_EQ(session.row(29), "AB");
+    session.send("x");
+    ASSERT_TRUE(session.waitForExit()) << session.screenText();
+    EXPECT_EQ(session.exitCode(), 0);
+}
+
 // The session's program leads its own orphaned process group, where a stop signal stops
 // nothing; what shows is that the terminal was given back (the cursor shown) and taken again,
 // and the screen drawn anew, at every stop.
