@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "harness/scratch_directory.h"
+#include "harness/terminal_emulator.h"
 #include "harness/terminal_session.h"
 #include "harness/whole_file.h"
 #include "tests/support/named_case.h"
@@ -25,6 +26,7 @@
 namespace {
 
 const std::string RULE(80, '-');
+const std::string CLEAR = "\x1b[H\x1b[2J\x1b[3J";
 
 std::vector<std::string> driver(std::vector<std::string> commands) {
     commands.insert(commands.begin(), CONSOLE_DRIVER);
@@ -754,7 +756,7 @@ TEST_P(WaitForTheTerminalTest, ASignalDrawsTheScreenAgainAndTheAnswerGoesOn) {
     session.send("k\r");
     ASSERT_TRUE(session.waitForExit()) << session.screenText();
     EXPECT_EQ(session.exitCode(), 0);
-    EXPECT_EQ(occurrences(session.output(), "\x1b[H\x1b[2J\x1b[3J"), 2u);
+    EXPECT_EQ(occurrences(session.output(), CLEAR), 2u);
     const int last = session.rowCount() - 1;
     EXPECT_EQ(session.row(last - 3), "wiersz 40000") << session.screenText();
     EXPECT_EQ(session.row(last - 2), "koniec ok");
@@ -768,7 +770,8 @@ INSTANTIATE_TEST_SUITE_P(Signals, WaitForTheTerminalTest,
 
 // A resize while a new screen waits for the terminal to take the one before it (the test does not
 // read it): the new screen goes out whole, from a clear, laid out for the new window, and not as
-// a change against the screen before, which the terminal laid out for the old one.
+// a window or a change against the screen before, which the terminal laid out for the old one.
+// The window is resized through the program's own terminal, so that nothing is read before.
 TEST_F(ScreenAfterScreenTest, AResizeWhileTheTerminalIsSlowSendsTheWaitingScreenWhole) {
     TerminalSession session(driver(
         {"clear", "rows:40000", "print:A", "wait", "clear", "rows:40000", "print:AB", "keys:1"}));
@@ -777,15 +780,27 @@ TEST_F(ScreenAfterScreenTest, AResizeWhileTheTerminalIsSlowSendsTheWaitingScreen
     session.send("k");
     ASSERT_TRUE(asleepAfterReading(session, readBefore))
         << "state " << stateOf(session.processId());
-    session.resize(30, 100);
+    const std::string terminalPath = "/proc/" + std::to_string(session.processId()) + "/fd/0";
+    const int terminal = open(terminalPath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    winsize size{};
+    size.ws_row = 30;
+    size.ws_col = 100;
+    ASSERT_EQ(ioctl(terminal, TIOCSWINSZ, &size), 0);
+    close(terminal);
     ASSERT_TRUE(session.waitForText("AB")) << session.screenText();
-    ASSERT_TRUE(session.waitForQuiet());
-    EXPECT_EQ(occurrences(session.output(), "\x1b[H\x1b[2J\x1b[3J"), 2u);
-    EXPECT_EQ(session.row(28), "wiersz 40000") << session.screenText();
-    EXPECT_EQ(session.row(29), "AB");
+    // The end makes the terminal exact: a screen that went out as less than whole goes again.
     session.send("x");
     ASSERT_TRUE(session.waitForExit()) << session.screenText();
     EXPECT_EQ(session.exitCode(), 0);
+    const std::string& output = session.output();
+    EXPECT_EQ(occurrences(output, CLEAR), 2u);
+    const std::size_t shown = output.find("AB");
+    EXPECT_EQ(output.find(CLEAR, shown), std::string::npos);
+    const std::size_t lastClear = output.rfind(CLEAR);
+    TerminalEmulator resized(30, 100);
+    resized.feed(output.substr(lastClear, shown + 2 - lastClear));
+    EXPECT_EQ(resized.row(28), "wiersz 40000") << resized.windowText();
+    EXPECT_EQ(resized.row(29), "AB");
 }
 
 // The session's program leads its own orphaned process group, where a stop signal stops
