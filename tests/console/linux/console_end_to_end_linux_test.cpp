@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -734,24 +735,55 @@ bool asleepAfterReading(const TerminalSession& session, long readBefore) {
     return looks == 3;
 }
 
+// The session's terminal opened again by the test, through the program's standard input: stopped
+// (as Ctrl-S stops it) it takes no byte from the program until it goes on, so that the program
+// surely waits for it; and resized from there, nothing of the program's is read before.
+class ProgramsTerminal {
+  public:
+    explicit ProgramsTerminal(const TerminalSession& session)
+        : fd(open(("/proc/" + std::to_string(session.processId()) + "/fd/0").c_str(),
+                  O_RDWR | O_NOCTTY | O_CLOEXEC)) {}
+    ~ProgramsTerminal() {
+        goOn();
+        close(fd);
+    }
+    ProgramsTerminal(const ProgramsTerminal&) = delete;
+    ProgramsTerminal& operator=(const ProgramsTerminal&) = delete;
+
+    bool stop() { return tcflow(fd, TCOOFF) == 0; }
+    bool goOn() { return tcflow(fd, TCOON) == 0; }
+    bool resize(int rows, int columns) {
+        winsize size{};
+        size.ws_row = static_cast<unsigned short>(rows);
+        size.ws_col = static_cast<unsigned short>(columns);
+        return ioctl(fd, TIOCSWINSZ, &size) == 0;
+    }
+
+  private:
+    int fd;
+};
+
 struct WakeCase : NamedCase {
     int signal;
 };
 
 class WaitForTheTerminalTest : public ::testing::TestWithParam<WakeCase> {};
 
-// The echo of an answer's first letter waits for a terminal that takes nothing (the test does not
-// read it, and the program sleeps there, once it has read the letter): a resize (SIGWINCH, the
-// size as it was) or a continue that wakes the wait is no failure of the terminal; the screen is
-// drawn again from a clear, and the answer goes on.
+// The echo of an answer's first letter waits for a terminal that takes nothing (stopped, and the
+// program sleeps there once it has read the letter): a resize (SIGWINCH, the size as it was) or a
+// continue that wakes the wait is no failure of the terminal; the screen is drawn again from a
+// clear, and the answer goes on.
 TEST_P(WaitForTheTerminalTest, ASignalDrawsTheScreenAgainAndTheAnswerGoesOn) {
     TerminalSession session(driver({"clear", "rows:40000", "print:koniec ", "words:1"}));
     ASSERT_TRUE(asleepAfterReading(session, -1)) << "state " << stateOf(session.processId());
+    ProgramsTerminal terminal(session);
+    ASSERT_TRUE(terminal.stop());
     const long readBefore = bytesRead(session.processId());
     session.send("o");
     ASSERT_TRUE(asleepAfterReading(session, readBefore))
         << "state " << stateOf(session.processId());
     session.sendSignal(GetParam().signal);
+    ASSERT_TRUE(terminal.goOn());
     ASSERT_TRUE(session.waitForText("koniec")) << session.screenText();
     session.send("k\r");
     ASSERT_TRUE(session.waitForExit()) << session.screenText();
@@ -768,25 +800,21 @@ INSTANTIATE_TEST_SUITE_P(Signals, WaitForTheTerminalTest,
                                            WakeCase{{"Continue"}, SIGCONT}),
                          CaseName());
 
-// A resize while a new screen waits for the terminal to take the one before it (the test does not
-// read it): the new screen goes out whole, from a clear, laid out for the new window, and not as
-// a window or a change against the screen before, which the terminal laid out for the old one.
-// The window is resized through the program's own terminal, so that nothing is read before.
+// A resize while a new screen waits for a stopped terminal to take the one before it: the new
+// screen goes out whole, from a clear, laid out for the new window, and not as a window or a
+// change against the screen before, which the terminal laid out for the old one.
 TEST_F(ScreenAfterScreenTest, AResizeWhileTheTerminalIsSlowSendsTheWaitingScreenWhole) {
     TerminalSession session(driver(
         {"clear", "rows:40000", "print:A", "wait", "clear", "rows:40000", "print:AB", "keys:1"}));
     ASSERT_TRUE(asleepAfterReading(session, -1)) << "state " << stateOf(session.processId());
+    ProgramsTerminal terminal(session);
+    ASSERT_TRUE(terminal.stop());
     const long readBefore = bytesRead(session.processId());
     session.send("k");
     ASSERT_TRUE(asleepAfterReading(session, readBefore))
         << "state " << stateOf(session.processId());
-    const std::string terminalPath = "/proc/" + std::to_string(session.processId()) + "/fd/0";
-    const int terminal = open(terminalPath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    winsize size{};
-    size.ws_row = 30;
-    size.ws_col = 100;
-    ASSERT_EQ(ioctl(terminal, TIOCSWINSZ, &size), 0);
-    close(terminal);
+    ASSERT_TRUE(terminal.resize(30, 100));
+    ASSERT_TRUE(terminal.goOn());
     ASSERT_TRUE(session.waitForText("AB")) << session.screenText();
     // The end makes the terminal exact: a screen that went out as less than whole goes again.
     session.send("x");
@@ -794,9 +822,9 @@ TEST_F(ScreenAfterScreenTest, AResizeWhileTheTerminalIsSlowSendsTheWaitingScreen
     EXPECT_EQ(session.exitCode(), 0);
     const std::string& output = session.output();
     EXPECT_EQ(occurrences(output, CLEAR), 2u);
-    const std::size_t shown = output.find("AB");
-    EXPECT_EQ(output.find(CLEAR, shown), std::string::npos);
     const std::size_t lastClear = output.rfind(CLEAR);
+    const std::size_t shown = output.find("AB");
+    ASSERT_GT(shown, lastClear) << "the new screen went out before its clear";
     TerminalEmulator resized(30, 100);
     resized.feed(output.substr(lastClear, shown + 2 - lastClear));
     EXPECT_EQ(resized.row(28), "wiersz 40000") << resized.windowText();
