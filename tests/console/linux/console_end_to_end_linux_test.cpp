@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -721,16 +722,30 @@ long bytesRead(pid_t pid) {
     return field == std::string::npos ? -1 : std::stol(io.substr(field + 7));
 }
 
-// Whether the session's program, once it has read more than `readBefore` bytes, sleeps (three
-// looks in a row), within the session's time.
+// Whether process `pid` has a signal sent to it that it has not handled yet.
+bool signalPending(pid_t pid) {
+    const std::string status = readFile("/proc/" + std::to_string(pid) + "/status");
+    for (const char* field : {"\nSigPnd:\t", "\nShdPnd:\t"}) {
+        const std::size_t at = status.find(field);
+        if (at == std::string::npos ||
+            status.compare(at + std::strlen(field), 16, std::string(16, '0')) != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether the session's program, once it has read more than `readBefore` bytes and handled every
+// signal sent to it, sleeps (three looks in a row), within the session's time.
 bool asleepAfterReading(const TerminalSession& session, long readBefore) {
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(SESSION_TIMEOUT_MS);
     int looks = 0;
     while (looks < 3 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        const bool read = bytesRead(session.processId()) > readBefore;
-        looks = read && stateOf(session.processId()) == 'S' ? looks + 1 : 0;
+        const bool done =
+            bytesRead(session.processId()) > readBefore && !signalPending(session.processId());
+        looks = done && stateOf(session.processId()) == 'S' ? looks + 1 : 0;
     }
     return looks == 3;
 }
@@ -783,6 +798,8 @@ TEST_P(WaitForTheTerminalTest, ASignalDrawsTheScreenAgainAndTheAnswerGoesOn) {
     ASSERT_TRUE(asleepAfterReading(session, readBefore))
         << "state " << stateOf(session.processId());
     session.sendSignal(GetParam().signal);
+    // Handled while the terminal still takes nothing, so that the signal wakes the wait.
+    ASSERT_TRUE(asleepAfterReading(session, -1)) << "state " << stateOf(session.processId());
     ASSERT_TRUE(terminal.goOn());
     ASSERT_TRUE(session.waitForText("koniec")) << session.screenText();
     session.send("k\r");
@@ -814,6 +831,7 @@ TEST_F(ScreenAfterScreenTest, AResizeWhileTheTerminalIsSlowSendsTheWaitingScreen
     ASSERT_TRUE(asleepAfterReading(session, readBefore))
         << "state " << stateOf(session.processId());
     ASSERT_TRUE(terminal.resize(30, 100));
+    ASSERT_TRUE(asleepAfterReading(session, -1)) << "state " << stateOf(session.processId());
     ASSERT_TRUE(terminal.goOn());
     ASSERT_TRUE(session.waitForText("AB")) << session.screenText();
     // The end makes the terminal exact: a screen that went out as less than whole goes again.
