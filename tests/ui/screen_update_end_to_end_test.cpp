@@ -218,11 +218,12 @@ TEST_F(ScreenUpdate, AWindowSentAloneIsTheWindowOfTheWholeScreen) {
     EXPECT_EQ(session->row(4), "wiersz 19" + MARK + "wiersz 20");
 }
 
-// A document of 640 KiB with its header: the whole screen, from a 64 KiB boundary, is whole lines
-// of the text; a Backspace that takes its last byte moves that start back a block, and once the
-// keys pause the terminal holds what a full redraw of the new text leaves.
+// A document of 640 KiB less a byte with its header: the whole screen, from a row after a 64 KiB
+// boundary, is whole lines of the text, some 576 KiB. Letters typed at the end make it longer than
+// a whole screen shows, so that its start moves a block on; once the keys pause the terminal holds
+// what the program's own full redraw of that screen leaves (asked for with SIGWINCH).
 TEST_F(ScreenUpdate, ALongScreenIsItsLastLinesAndAKeyLeavesWhatAFullRedrawWould) {
-    constexpr std::size_t SCREEN_SIZE = 640 << 10;
+    constexpr std::size_t SCREEN_SIZE = (640 << 10) - 1;
     const std::size_t headerSize = screen::editor("tekst.qzn", "").size() - 1;  // but the clear
     std::string lines;
     for (int line = 1; headerSize + lines.size() + 200 < SCREEN_SIZE; ++line) {
@@ -243,13 +244,23 @@ TEST_F(ScreenUpdate, ALongScreenIsItsLastLinesAndAKeyLeavesWhatAFullRedrawWould)
     }
     EXPECT_EQ(held.back(), "koniec" + MARK);
 
-    session->send("\x7f");
-    ASSERT_TRUE(session->waitForText("konie" + MARK)) << session->screenText();
+    const std::string typed = "abcdefghijklmnop";
+    session->send(typed);
+    ASSERT_TRUE(session->waitForText("koniec" + typed + MARK)) << session->screenText();
     ASSERT_TRUE(session->waitForQuiet(1000));
-    std::filesystem::create_directory("wzor");
-    ASSERT_TRUE(writeDocument("wzor/tekst.qzn", text.substr(0, text.size() - 1)));
-    auto redrawn = startIn((directory / "wzor").string(), "konie" + MARK);
-    EXPECT_EQ(firstDifference(heldRows(session->output()), heldRows(redrawn->output())), "");
+    const std::vector<std::string> afterTheKeys = heldRows(session->output());
+    const std::size_t before = session->output().size();
+    session->sendSignal(SIGWINCH);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(SESSION_TIMEOUT_MS);
+    while (session->output().find(CLEAR, before) == std::string::npos) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "not drawn again";
+        session->waitForQuiet(10, 100);
+    }
+    ASSERT_TRUE(session->waitForQuiet());
+    const std::vector<std::string> redrawn = heldRows(session->output());
+    EXPECT_LT(redrawn.size(), held.size()) << "the whole screen's start did not move";
+    EXPECT_EQ(firstDifference(afterTheKeys, redrawn), "");
 }
 
 TEST_F(ScreenUpdate, AResizedWindowIsDrawnAgainInFullAtOnce) {
