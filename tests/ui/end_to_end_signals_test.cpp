@@ -267,7 +267,8 @@ TEST_F(EndToEndSignals, AStoppedTerminalLeavesTheProgramAsleepAtItsNotice) {
     close(terminal);
     ASSERT_TRUE(session->waitForExit());
     EXPECT_EQ(session->exitCode(), 128 + SIGTERM);
-    EXPECT_NE(session->screenText().find("Tekst zapisano w pliku doc.save"), std::string::npos)
+    EXPECT_NE(session->screenText().find("Dokumentu nie zapisano; tekst jest w pliku doc.save"),
+              std::string::npos)
         << session->screenText();
 }
 
