@@ -65,6 +65,20 @@ std::string firstDifference(const std::vector<std::string>& held,
     return "";
 }
 
+// True once the program has sent a clear after the first `from` bytes of its output, and then
+// nothing for a while.
+bool clearedAfter(TerminalSession& session, std::size_t from) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(SESSION_TIMEOUT_MS);
+    while (session.output().find(CLEAR, from) == std::string::npos) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        session.waitForQuiet(10, 100);
+    }
+    return session.waitForQuiet();
+}
+
 std::unique_ptr<TerminalSession> startIn(const std::string& directory, const std::string& shown) {
     SessionOptions options;
     options.workingDirectory = directory;
@@ -202,13 +216,7 @@ TEST_F(ScreenUpdate, AWindowSentAloneIsTheWindowOfTheWholeScreen) {
     auto session = startIn(directory.string(), std::string(80, 'z'));
     seen = session->output().size();
     session->send("\x7f");
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(SESSION_TIMEOUT_MS);
-    while (session->output().find(CLEAR, seen) == std::string::npos) {
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no whole screen after the pause";
-        session->waitForQuiet(10, 100);
-    }
-    ASSERT_TRUE(session->waitForQuiet());
+    ASSERT_TRUE(clearedAfter(*session, seen)) << "no whole screen after the pause";
     const std::string& output = session->output();
     const std::string window = output.substr(seen, output.find(CLEAR, seen) - seen);
     ASSERT_NE(window, "");
@@ -251,13 +259,7 @@ TEST_F(ScreenUpdate, ALongScreenIsItsLastLinesAndAKeyLeavesWhatAFullRedrawWould)
     const std::vector<std::string> afterTheKeys = heldRows(session->output());
     const std::size_t before = session->output().size();
     session->sendSignal(SIGWINCH);
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(SESSION_TIMEOUT_MS);
-    while (session->output().find(CLEAR, before) == std::string::npos) {
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "not drawn again";
-        session->waitForQuiet(10, 100);
-    }
-    ASSERT_TRUE(session->waitForQuiet());
+    ASSERT_TRUE(clearedAfter(*session, before)) << "not drawn again";
     const std::vector<std::string> redrawn = heldRows(session->output());
     EXPECT_LT(redrawn.size(), held.size()) << "the whole screen's start did not move";
     EXPECT_EQ(firstDifference(afterTheKeys, redrawn), "");

@@ -755,9 +755,7 @@ bool asleepAfterReading(const TerminalSession& session, long readBefore) {
 // surely waits for it; and resized from there, nothing of the program's is read before.
 class ProgramsTerminal {
   public:
-    explicit ProgramsTerminal(const TerminalSession& session)
-        : fd(open(("/proc/" + std::to_string(session.processId()) + "/fd/0").c_str(),
-                  O_RDWR | O_NOCTTY | O_CLOEXEC)) {}
+    explicit ProgramsTerminal(const TerminalSession& session) : program(session.processId()) {}
     ~ProgramsTerminal() {
         goOn();
         close(fd);
@@ -765,7 +763,14 @@ class ProgramsTerminal {
     ProgramsTerminal(const ProgramsTerminal&) = delete;
     ProgramsTerminal& operator=(const ProgramsTerminal&) = delete;
 
-    bool stop() { return tcflow(fd, TCOOFF) == 0; }
+    // Opened once the program runs: its standard input is the terminal only from then on.
+    bool stop() {
+        if (fd < 0) {
+            const std::string path = "/proc/" + std::to_string(program) + "/fd/0";
+            fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        }
+        return tcflow(fd, TCOOFF) == 0;
+    }
     bool goOn() { return tcflow(fd, TCOON) == 0; }
     bool resize(int rows, int columns) {
         winsize size{};
@@ -775,8 +780,21 @@ class ProgramsTerminal {
     }
 
   private:
-    int fd;
+    pid_t program;
+    int fd = -1;
 };
+
+// Once the driver's first screen waits for the terminal: the terminal stopped, and `keys` typed
+// and read, with the program asleep again.
+bool typedWhileStopped(TerminalSession& session, ProgramsTerminal& terminal,
+                       const std::string& keys) {
+    if (!asleepAfterReading(session, -1) || !terminal.stop()) {
+        return false;
+    }
+    const long readBefore = bytesRead(session.processId());
+    session.send(keys);
+    return asleepAfterReading(session, readBefore);
+}
 
 struct WakeCase : NamedCase {
     int signal;
@@ -790,13 +808,8 @@ class WaitForTheTerminalTest : public ::testing::TestWithParam<WakeCase> {};
 // clear, and the answer goes on.
 TEST_P(WaitForTheTerminalTest, ASignalDrawsTheScreenAgainAndTheAnswerGoesOn) {
     TerminalSession session(driver({"clear", "rows:40000", "print:koniec ", "words:1"}));
-    ASSERT_TRUE(asleepAfterReading(session, -1)) << "state " << stateOf(session.processId());
     ProgramsTerminal terminal(session);
-    ASSERT_TRUE(terminal.stop());
-    const long readBefore = bytesRead(session.processId());
-    session.send("o");
-    ASSERT_TRUE(asleepAfterReading(session, readBefore))
-        << "state " << stateOf(session.processId());
+    ASSERT_TRUE(typedWhileStopped(session, terminal, "o")) << stateOf(session.processId());
     session.sendSignal(GetParam().signal);
     // Handled while the terminal still takes nothing, so that the signal wakes the wait.
     ASSERT_TRUE(asleepAfterReading(session, -1)) << "state " << stateOf(session.processId());
@@ -823,13 +836,8 @@ INSTANTIATE_TEST_SUITE_P(Signals, WaitForTheTerminalTest,
 TEST_F(ScreenAfterScreenTest, AResizeWhileTheTerminalIsSlowSendsTheWaitingScreenWhole) {
     TerminalSession session(driver(
         {"clear", "rows:40000", "print:A", "wait", "clear", "rows:40000", "print:AB", "keys:1"}));
-    ASSERT_TRUE(asleepAfterReading(session, -1)) << "state " << stateOf(session.processId());
     ProgramsTerminal terminal(session);
-    ASSERT_TRUE(terminal.stop());
-    const long readBefore = bytesRead(session.processId());
-    session.send("k");
-    ASSERT_TRUE(asleepAfterReading(session, readBefore))
-        << "state " << stateOf(session.processId());
+    ASSERT_TRUE(typedWhileStopped(session, terminal, "k")) << stateOf(session.processId());
     ASSERT_TRUE(terminal.resize(30, 100));
     ASSERT_TRUE(asleepAfterReading(session, -1)) << "state " << stateOf(session.processId());
     ASSERT_TRUE(terminal.goOn());
