@@ -19,7 +19,7 @@
 #include "console/linux/terminal_screen_linux.h"
 #include "console/linux/terminal_wait_linux.h"
 #include "console/pending_input.h"
-#include "console/text_characters.h"
+#include "console/typed_keys.h"
 
 namespace {
 
@@ -98,11 +98,6 @@ int millisecondsSince(Clock::time_point then) {
     return static_cast<int>(std::min<Clock::rep>(passed, 1 << 20));
 }
 
-int endInput(TerminalInput& state) {
-    state.pending.ended = true;
-    return INPUT_ENDED;
-}
-
 // Puts the screen on the terminal unless input is already there: then the program will go on
 // at once, and what it draws next replaces this screen before anyone could see it. A screen that
 // cannot be shown any more ends the input: whoever types could not see what happens.
@@ -169,33 +164,24 @@ bool nextTerminalKey(TerminalInput& state, DecodedKey& key) {
     }
 }
 
-// A key, or text that cannot act as one.
-bool givesKey(const DecodedKey& key) {
-    return key.count > 0 || (!key.text.empty() && !actsAsKey(key.text, TypedInto::KEYS));
+// What the terminal sent for a key or a character, as every console takes it.
+KeyCodes codesOf(DecodedKey&& decoded) {
+    KeyCodes key;
+    key.count = decoded.count;
+    key.codes[0] = decoded.codes[0];
+    key.codes[1] = decoded.codes[1];
+    key.text = std::move(decoded.text);
+    key.refused = decoded.refused;
+    return key;
 }
 
-int keyFromTerminal(TerminalInput& state) {
-    showCursorOnTerminal(false);
-    for (;;) {
-        DecodedKey key;
-        if (!nextTerminalKey(state, key)) {
-            return endInput(state);
-        }
-        if (key.count > 0) {
-            if (key.count == 2) {
-                state.pending.queuedCodes.push_back(static_cast<char>(key.codes[1]));
-            }
-            return key.codes[0];
-        }
-        if (givesKey(key)) {
-            queueText(state.pending, key.text);
-            return takeQueuedCode(state.pending);
-        }
-        // A character that the text cannot keep, or whose byte would act as a key here.
-        if (key.refused || !key.text.empty()) {
-            ringBell();
-        }
+bool nextKey(KeyCodes& key) {
+    DecodedKey decoded;
+    if (!nextTerminalKey(input(), decoded)) {
+        return false;
     }
+    key = codesOf(std::move(decoded));
+    return true;
 }
 
 // Never into a file that the screens go to: there is no terminal screen then. What the terminal
@@ -210,68 +196,25 @@ void eraseEchoed() {
     eraseEchoedByte();
 }
 
-// The answer as typed reaches the terminal before whatever the program shows next, as the
-// terminal's own echo would, even when it was typed ahead.
-void takeLine(TerminalInput& state, const std::string& line, bool cut) {
-    state.pending.wordBytes.append(line);
-    state.pending.lineCut = cut;
-    putScreenOnTerminal();
+// Ctrl-C, Ctrl-\ and Ctrl-Z at a prompt act as the signals that the terminal sends no more.
+AnswerControl controlInAnswer(int code) {
+    const int signal = code == KEY_CTRL_C ? SIGINT : code == KEY_CTRL_BACKSLASH ? SIGQUIT : SIGTSTP;
+    return actOnSignalKey(signal) ? AnswerControl::ENDS_INPUT : AnswerControl::IGNORED;
 }
 
-// One answer line from the terminal, edited and echoed here as the terminal's line mode would: a
-// Backspace erases, Enter ends the line, Ctrl-D ends it as it is, Ctrl-C, Ctrl-\ and Ctrl-Z act as
-// their signals. Keys that name no character are dropped. False when no line can come.
-bool readTerminalLine(TerminalInput& state) {
-    std::string line;
-    for (;;) {
-        DecodedKey key;
-        if (!nextTerminalKey(state, key)) {
-            state.pending.ended = true;
-            return false;
-        }
-        if (key.refused || actsAsKey(key.text, TypedInto::ANSWER)) {
-            ringBell();
-            continue;
-        }
-        if (!key.text.empty()) {
-            line.append(key.text);
-            echo(key.text);
-            continue;
-        }
-        if (key.count != 1) {
-            continue;
-        }
-        const int code = key.codes[0];
-        if (code == KEY_ENTER || code == '\n') {
-            echo("\n");
-            takeLine(state, line + '\n', false);
-            return true;
-        }
-        if (code == KEY_CTRL_D) {
-            takeLine(state, line, true);
-            return true;
-        }
-        if (code == KEY_CTRL_C || code == KEY_CTRL_BACKSLASH || code == KEY_CTRL_Z) {
-            const int signal = code == KEY_CTRL_C           ? SIGINT
-                               : code == KEY_CTRL_BACKSLASH ? SIGQUIT
-                                                            : SIGTSTP;
-            if (actOnSignalKey(signal)) {
-                return false;
-            }
-        } else if (code == KEY_BACKSPACE) {
-            if (!line.empty()) {
-                line.pop_back();
-                eraseEchoed();
-            }
-        } else {
-            line.push_back(static_cast<char>(code));
-            echo(line.substr(line.size() - 1));
-        }
-    }
-}
+const TypedKeys TERMINAL_KEYS = {
+    .nextKey = nextKey,
+    .ringBell = ringBell,
+    .showCursor = showCursorOnTerminal,
+    .echo = echo,
+    .eraseEchoed = eraseEchoed,
+    .putScreen = putScreenOnTerminal,
+    .controlInAnswer = controlInAnswer,
+    .cutShown = {},
+};
 
 bool readAnswerLine() {
-    return readTerminalLine(input());
+    return answerLineFromKeyboard(input().pending, TERMINAL_KEYS);
 }
 
 }  // namespace
@@ -292,14 +235,8 @@ void closeTerminalInput() {
 
 int readTerminalKey() {
     TerminalInput& state = input();
-    if (!state.pending.queuedCodes.empty()) {
-        return takeQueuedCode(state.pending);
-    }
-    if (terminalInputEnded()) {
-        return INPUT_ENDED;
-    }
-    return state.keysFromTerminal ? keyFromTerminal(state)
-                                  : keyFromStandardInput(state.pending, readStandardInput);
+    return readConsoleKey(state.pending, terminalInputEnded(), TERMINAL_KEYS,
+                          state.keysFromTerminal, readStandardInput);
 }
 
 bool terminalKeyWaiting() {
@@ -318,24 +255,14 @@ bool terminalKeyWaiting() {
         }
         key = decodeKey(state.keyBytes, 0);
     }
-    return key.used > 0 && givesKey(key);
+    return key.used > 0 && givesKey(codesOf(std::move(key)));
 }
 
 bool readTerminalWord(std::string& word) {
     TerminalInput& state = input();
-    if (terminalInputEnded()) {
-        return false;
-    }
-    showCursorOnTerminal(true);
-    std::string taken;
-    const bool found = state.wordsFromTerminal
-                           ? wordFromAnswerLines(state.pending, readAnswerLine, taken)
-                           : wordFromStandardInput(state.pending, readStandardInput, taken);
-    if (found) {
-        word = std::move(taken);
-    }
-    state.pending.afterWord = found && !state.keysFromTerminal;
-    return found;
+    return readConsoleWord(
+        state.pending, terminalInputEnded(), TERMINAL_KEYS, state.keysFromTerminal,
+        state.wordsFromTerminal ? readAnswerLine : nullptr, readStandardInput, word);
 }
 
 bool terminalInputEnded() {

@@ -12,7 +12,7 @@
 
 #include "console/console_constants.h"
 #include "console/pending_input.h"
-#include "console/text_characters.h"
+#include "console/typed_keys.h"
 #include "console/windows/windows_ending.h"
 #include "console/windows/windows_keys.h"
 #include "console/windows/windows_screen.h"
@@ -114,11 +114,6 @@ bool nextConsoleKey(WindowsInput& state, ConsoleKeyCodes& key) {
     }
 }
 
-int endInput(WindowsInput& state) {
-    state.pending.ended = true;
-    return INPUT_ENDED;
-}
-
 // Standard input as the script reads it: the screen goes to the console before every read.
 InputRead readStandardInput(std::string& into) {
     putScreenOnConsole();
@@ -135,109 +130,33 @@ InputRead readStandardInput(std::string& into) {
     return InputRead::MORE;
 }
 
-// A key, or text that cannot act as one.
-bool givesKey(const ConsoleKeyCodes& key) {
-    return key.count > 0 || (!key.text.empty() && !actsAsKey(key.text, TypedInto::KEYS));
+bool nextKey(ConsoleKeyCodes& key) {
+    return nextConsoleKey(input(), key);
 }
 
-int keyFromConsole(WindowsInput& state) {
-    showConsoleCursor(false);
-    for (;;) {
-        ConsoleKeyCodes key;
-        if (!nextConsoleKey(state, key)) {
-            return endInput(state);
-        }
-        if (key.count > 0) {
-            if (key.count == 2) {
-                state.pending.queuedCodes.push_back(static_cast<char>(key.codes[1]));
-            }
-            return key.codes[0];
-        }
-        if (givesKey(key)) {
-            queueText(state.pending, key.text);
-            return takeQueuedCode(state.pending);
-        }
-        // A character that the text cannot keep, or whose byte would act as a key here.
-        ringBell();
+// Ctrl-C ends the program, as a console break does; Ctrl-Z ends an answer as Windows' own line
+// input does: what follows it up to Enter is no part of the answer. Ctrl-\ is a byte like any.
+AnswerControl controlInAnswer(int code) {
+    if (code == KEY_CTRL_C) {
+        noteEnding(ENDED_BY_INTERRUPT);
+        return AnswerControl::ENDS_INPUT;
     }
+    return code == KEY_CTRL_Z ? AnswerControl::CUTS_AT_ENTER : AnswerControl::TYPED;
 }
 
-// Ctrl-Z ends an answer as Windows' own line input does: what follows it up to Enter is no part
-// of the answer.
-constexpr std::string_view CTRL_Z_SHOWN = "^Z";
-
-// The answer as typed reaches the console before whatever the program shows next, as the
-// console's own echo would, even when it was typed ahead.
-void takeLine(WindowsInput& state, const std::string& line, bool cut) {
-    state.pending.wordBytes.append(line);
-    state.pending.lineCut = cut;
-    putScreenOnConsole();
-}
-
-// One answer line from the console, edited and echoed here as the console's line input would:
-// Backspace erases, Enter ends the line, Ctrl-D ends it as it stands, and so does Ctrl-Z then
-// Enter; Ctrl-C ends the program, as a console break does. Keys that name no character are
-// dropped. False when no line can come.
-bool readConsoleLine(WindowsInput& state) {
-    std::string line;
-    bool ctrlZ = false;
-    for (;;) {
-        ConsoleKeyCodes key;
-        if (!nextConsoleKey(state, key)) {
-            state.pending.ended = true;
-            return false;
-        }
-        if (key.refused || actsAsKey(key.text, TypedInto::ANSWER)) {
-            ringBell();
-            continue;
-        }
-        if (!key.text.empty()) {
-            if (!ctrlZ) {
-                line.append(key.text);
-                echoTypedBytes(key.text);
-            }
-            continue;
-        }
-        if (key.count != 1) {
-            continue;
-        }
-        const int code = key.codes[0];
-        if (code == KEY_ENTER || code == '\n') {
-            echoTypedBytes("\n");
-            takeLine(state, ctrlZ ? line : line + '\n', ctrlZ);
-            return true;
-        }
-        if (code == KEY_CTRL_C) {
-            noteEnding(ENDED_BY_INTERRUPT);
-            state.pending.ended = true;
-            return false;
-        }
-        if (code == KEY_BACKSPACE) {
-            if (ctrlZ) {
-                ctrlZ = false;
-                eraseTypedByte();
-                eraseTypedByte();
-            } else if (!line.empty()) {
-                line.pop_back();
-                eraseTypedByte();
-            }
-        } else if (ctrlZ) {
-            continue;
-        } else if (code == KEY_CTRL_D) {
-            takeLine(state, line, true);
-            return true;
-        } else if (code == KEY_CTRL_Z) {
-            ctrlZ = true;
-            echoTypedBytes(CTRL_Z_SHOWN);
-        } else {
-            line.push_back(static_cast<char>(code));
-            echoTypedBytes(line.substr(line.size() - 1));
-        }
-    }
-}
+const TypedKeys CONSOLE_KEYS = {
+    .nextKey = nextKey,
+    .ringBell = ringBell,
+    .showCursor = showConsoleCursor,
+    .echo = echoTypedBytes,
+    .eraseEchoed = eraseTypedByte,
+    .putScreen = putScreenOnConsole,
+    .controlInAnswer = controlInAnswer,
+    .cutShown = "^Z",
+};
 
 bool readAnswerLine() {
-    return readConsoleLine(input());
+    return answerLineFromKeyboard(input().pending, CONSOLE_KEYS);
 }
 
 }  // namespace
@@ -255,14 +174,8 @@ void closeWindowsInput() {
 
 int readWindowsKey() {
     WindowsInput& state = input();
-    if (windowsInputEnded()) {
-        return INPUT_ENDED;
-    }
-    if (!state.pending.queuedCodes.empty()) {
-        return takeQueuedCode(state.pending);
-    }
-    return state.keyInput == nullptr ? keyFromStandardInput(state.pending, readStandardInput)
-                                     : keyFromConsole(state);
+    return readConsoleKey(state.pending, windowsInputEnded(), CONSOLE_KEYS,
+                          state.keyInput != nullptr, readStandardInput);
 }
 
 bool windowsKeyWaiting() {
@@ -282,19 +195,9 @@ bool windowsKeyWaiting() {
 
 bool readWindowsWord(std::string& word) {
     WindowsInput& state = input();
-    if (windowsInputEnded()) {
-        return false;
-    }
-    showConsoleCursor(true);
-    std::string taken;
-    const bool found = state.wordsFromKeys
-                           ? wordFromAnswerLines(state.pending, readAnswerLine, taken)
-                           : wordFromStandardInput(state.pending, readStandardInput, taken);
-    if (found) {
-        word = std::move(taken);
-    }
-    state.pending.afterWord = found && state.keyInput == nullptr;
-    return found;
+    return readConsoleWord(state.pending, windowsInputEnded(), CONSOLE_KEYS,
+                           state.keyInput != nullptr,
+                           state.wordsFromKeys ? readAnswerLine : nullptr, readStandardInput, word);
 }
 
 bool windowsInputEnded() {

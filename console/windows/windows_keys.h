@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string>
 
+#include "console/typed_keys.h"
+
 // The fields of a console key event that decide its codes.
 struct ConsoleKeyEvent {
     bool keyDown = true;
@@ -23,16 +25,9 @@ struct ConsoleKeyEvent {
     std::uint32_t controlKeys = 0;
 };
 
-struct ConsoleKeyCodes {
-    // The key's codes, 1 or 2; 0 when the event is no key: a character beyond ASCII, or nothing
-    // (a key let go, Shift alone).
-    int count = 0;
-    int codes[2] = {0, 0};
-    // A character beyond ASCII: the bytes that it becomes in the text.
-    std::string text;
-    // A character that the text cannot keep or has no equivalent for: the console rings the bell.
-    bool refused = false;
-};
+// The key's codes as every console gives them (typed_keys.h); none for an event that is no key (a
+// key let go, Shift alone).
+using ConsoleKeyCodes = KeyCodes;
 
 // The virtual key codes that the mapping looks at, as the Windows headers define them.
 constexpr std::uint16_t VIRTUAL_KEY_BACK = 0x08;
