@@ -4,27 +4,12 @@
 #include <streambuf>
 
 #include "console/console.h"
+#include "console/handing_stream.h"
 #include "console/words.h"
 
 namespace {
 
-// std::cout's destination while the memory console is open.
-class MemoryScreen : public std::streambuf {
-  public:
-    std::string text;
-
-  protected:
-    int_type overflow(int_type byte) override {
-        if (!traits_type::eq_int_type(byte, traits_type::eof())) {
-            text.push_back(traits_type::to_char_type(byte));
-        }
-        return traits_type::not_eof(byte);
-    }
-    std::streamsize xsputn(const char* bytes, std::streamsize count) override {
-        text.append(bytes, static_cast<std::size_t>(count));
-        return count;
-    }
-};
+void takeScreenBytes(std::string_view bytes);
 
 struct MemoryConsole {
     bool open = false;
@@ -32,7 +17,9 @@ struct MemoryConsole {
     std::size_t nextKey = 0;
     std::string words;
     bool ended = false;
-    MemoryScreen screen;
+    // What the program wrote to the screen, and std::cout's destination while the console is open.
+    std::string screenText;
+    HandingStream screen{takeScreenBytes};
     std::streambuf* savedCout = nullptr;
 };
 
@@ -40,6 +27,10 @@ MemoryConsole& memory() {
     // Never destroyed, so that std::cout cannot outlive its buffer at exit.
     static MemoryConsole* console = new MemoryConsole;
     return *console;
+}
+
+void takeScreenBytes(std::string_view bytes) {
+    memory().screenText.append(bytes);
 }
 
 }  // namespace
@@ -54,7 +45,7 @@ void openMemoryConsole(const std::string& keys, const std::string& words) {
     console.nextKey = 0;
     console.words = words;
     console.ended = false;
-    console.screen.text.clear();
+    console.screenText.clear();
     std::cout.clear();
 }
 
@@ -62,7 +53,7 @@ std::string takeMemoryOutput() {
     MemoryConsole& console = memory();
     std::cout.flush();
     std::string output;
-    output.swap(console.screen.text);
+    output.swap(console.screenText);
     return output;
 }
 
@@ -74,7 +65,7 @@ void closeMemoryConsole() {
     std::cout.flush();
     std::cout.rdbuf(console.savedCout);
     console.open = false;
-    console.screen.text.clear();
+    console.screenText.clear();
     console.keys.clear();
     console.words.clear();
 }

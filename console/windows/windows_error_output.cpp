@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/utf8.h"
+#include "console/handing_stream.h"
 
 namespace {
 
@@ -45,52 +46,40 @@ std::wstring consoleTextOf(const std::string& utf8) {
     return text;
 }
 
-class ErrorConsole : public std::streambuf {
-  public:
-    explicit ErrorConsole(HANDLE errorConsole) : console(errorConsole) {}
+// Standard error's console, and what was written to it and not yet shown.
+HANDLE errorConsole = nullptr;
+std::string held;
 
-  protected:
-    int_type overflow(int_type byte) override {
-        if (!traits_type::eq_int_type(byte, traits_type::eof())) {
-            held.push_back(traits_type::to_char_type(byte));
-            if (held.back() == '\n') {
-                sync();
-            }
-        }
-        return traits_type::not_eof(byte);
-    }
-    std::streamsize xsputn(const char* bytes, std::streamsize count) override {
-        held.append(bytes, static_cast<std::size_t>(count));
-        return count;
-    }
-    int sync() override {
-        const std::size_t whole = wholeCharacters(held);
-        const std::wstring text = consoleTextOf(held.substr(0, whole));
-        held.erase(0, whole);
-        DWORD written = 0;
-        const bool shown =
-            text.empty() || WriteConsoleW(console, text.data(), static_cast<DWORD>(text.size()),
-                                          &written, nullptr) != 0;
-        return shown ? 0 : -1;
-    }
+// Whole characters only: an unfinished last one waits for the rest.
+bool showHeld() {
+    const std::size_t whole = wholeCharacters(held);
+    const std::wstring text = consoleTextOf(held.substr(0, whole));
+    held.erase(0, whole);
+    DWORD written = 0;
+    return text.empty() || WriteConsoleW(errorConsole, text.data(), static_cast<DWORD>(text.size()),
+                                         &written, nullptr) != 0;
+}
 
-  private:
-    HANDLE console;
-    std::string held;
-};
+// Each row is shown as soon as it is whole.
+void holdError(std::string_view bytes) {
+    held.append(bytes);
+    if (bytes.size() == 1 && bytes[0] == '\n') {
+        showHeld();
+    }
+}
 
 }  // namespace
 
 void openErrorOutput() {
-    static ErrorConsole* errorConsole = nullptr;
     HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
     DWORD mode = 0;
     if (errorConsole != nullptr || error == nullptr || error == INVALID_HANDLE_VALUE ||
         GetConsoleMode(error, &mode) == 0) {
         return;
     }
+    errorConsole = error;
     // Never destroyed, so that std::cerr cannot outlive its buffer at exit.
-    errorConsole = new ErrorConsole(error);
+    static HandingStream* const stream = new HandingStream(holdError, showHeld);
     std::cerr.flush();
-    std::cerr.rdbuf(errorConsole);
+    std::cerr.rdbuf(stream);
 }

@@ -16,6 +16,7 @@
 #include "console/code_page.h"
 #include "console/console_constants.h"
 #include "console/control_sequences.h"
+#include "console/handing_stream.h"
 #include "console/screen_writer.h"
 #include "console/windows/screen_tail.h"
 
@@ -405,23 +406,12 @@ void hold(WindowsScreen& state, std::string_view bytes) {
     }
 }
 
-class ScreenStream : public std::streambuf {
-  protected:
-    int_type overflow(int_type byte) override {
-        if (!traits_type::eq_int_type(byte, traits_type::eof())) {
-            const char character = traits_type::to_char_type(byte);
-            hold(screen(), std::string_view(&character, 1));
-        }
-        return traits_type::not_eof(byte);
-    }
-    std::streamsize xsputn(const char* bytes, std::streamsize count) override {
-        hold(screen(), std::string_view(bytes, static_cast<std::size_t>(count)));
-        return count;
-    }
-};
+void holdWritten(std::string_view bytes) {
+    hold(screen(), bytes);
+}
 
-ScreenStream& stream() {
-    static ScreenStream* screenStream = new ScreenStream;
+HandingStream& stream() {
+    static HandingStream* screenStream = new HandingStream(holdWritten);
     return *screenStream;
 }
 
