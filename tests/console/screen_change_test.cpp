@@ -58,10 +58,18 @@ struct Shape {
     bool longName;
 };
 
+std::string nameOf(const Shape& shape) {
+    return std::to_string(shape.columns) + "x" + std::to_string(shape.rows) + "_" +
+           std::to_string(shape.documentRows) + "rows" + (shape.longName ? "_longName" : "");
+}
+
 std::string describe(const testing::TestParamInfo<Shape>& info) {
-    return std::to_string(info.param.columns) + "x" + std::to_string(info.param.rows) + "_" +
-           std::to_string(info.param.documentRows) + "rows" +
-           (info.param.longName ? "_longName" : "");
+    return nameOf(info.param);
+}
+
+// Found by GoogleTest for the case's listing and failures, in place of the case's bytes.
+void PrintTo(const Shape& shape, std::ostream* stream) {
+    *stream << nameOf(shape);
 }
 
 class ScreenChangeProperty : public testing::TestWithParam<Shape> {};
