@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "base/byte_search.h"
@@ -25,6 +26,29 @@ std::size_t firstMismatch(std::string_view one, std::string_view other) {
         ++at;
     }
     return at;
+}
+
+// How many bytes the shown part of two screens, `shown` and `next`, have in common from their
+// start, compared only where `known` does not tell it: typed at the end, only the bytes from the
+// change on; typed before them, none, since they are the last bytes of both screens. `start` is
+// where both begin in their screens, when they begin at the same offset.
+std::size_t sameFromTheStart(std::string_view shown, std::string_view next,
+                             std::optional<std::uint64_t> start, const ScreenSame& known) {
+    const std::size_t length = std::min(shown.size(), next.size());
+    std::size_t from = 0;
+    if (start && known.before > *start) {
+        from = static_cast<std::size_t>(std::min<std::uint64_t>(known.before - *start, length));
+    }
+    std::size_t until = length;
+    if (shown.size() == next.size()) {
+        until -= static_cast<std::size_t>(std::min<std::uint64_t>(known.atTheEnd, length));
+    }
+    if (from >= until) {
+        return length;
+    }
+    const std::size_t mismatch =
+        from + firstMismatch(shown.substr(from, until - from), next.substr(from, until - from));
+    return mismatch == until ? length : mismatch;
 }
 
 // Where the writer begins the row of a line that starts at `lineStart` (which may lie before the
@@ -102,7 +126,7 @@ bool windowTakesRows(TerminalWindow window) {
 }
 
 bool appendScreenChange(const ScreenRecord& shown, const ScreenRecord& next, TerminalWindow window,
-                        ScreenWriter& writer, std::string& terminalBytes) {
+                        ScreenWriter& writer, std::string& terminalBytes, const ScreenSame& known) {
     if (!windowTakesRows(window)) {
         return false;
     }
@@ -112,7 +136,8 @@ bool appendScreenChange(const ScreenRecord& shown, const ScreenRecord& next, Ter
     const std::uint64_t shownStart = wholeScreenStart(shown);
     const std::uint64_t nextStart = wholeScreenStart(next);
     const std::size_t same =
-        firstMismatch(keptBytesFrom(shown, shownStart), keptBytesFrom(next, nextStart));
+        sameFromTheStart(keptBytesFrom(shown, shownStart), keptBytesFrom(next, nextStart),
+                         shownStart == nextStart ? std::optional(shownStart) : std::nullopt, known);
     const std::uint64_t atShown = shownStart + same;
     const std::uint64_t atNext = nextStart + same;
     if (atShown == shown.size && atNext == next.size) {

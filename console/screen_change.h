@@ -30,8 +30,17 @@ bool windowTakesRows(TerminalWindow window);
 // lies above the window, the screen gets shorter while rows of
 // the shown one are above the window, the two screens would be shown whole from different bytes,
 // or the window does not take rows.
+//
+// `known` tells what the two are known to have in common, so that less of them is compared.
+struct ScreenSame {
+    // The first `before` bytes are the same in both.
+    std::uint64_t before = 0;
+    // The last `atTheEnd` bytes of the one are the last of the other too.
+    std::uint64_t atTheEnd = 0;
+};
 bool appendScreenChange(const ScreenRecord& shown, const ScreenRecord& next, TerminalWindow window,
-                        ScreenWriter& writer, std::string& terminalBytes);
+                        ScreenWriter& writer, std::string& terminalBytes,
+                        const ScreenSame& known = {});
 
 // Appends what makes the window show `screen` exactly as the whole screen would leave it, whatever
 // it showed before, at the cost of a window: its rows from the top-left corner after an erase of

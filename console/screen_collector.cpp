@@ -40,6 +40,32 @@ void ScreenStream::makeRoom() {
     setp(room.bytes, room.bytes + room.size);
 }
 
+namespace {
+
+ScreenSame validSame(ScreenSame same, std::uint64_t sizeThen, const ScreenRecord& record) {
+    if (record.size != sizeThen) {
+        same.atTheEnd = 0;
+    }
+    return same;
+}
+
+// What the last screen drawn shares with the shown one: all of it, when it is the shown one.
+ScreenSame lastDrawnSame(const DrawnScreens& screens) {
+    if (screens.lastDrawn == &screens.unsent) {
+        return validSame(screens.unsentSame, screens.unsentSameSize, screens.unsent);
+    }
+    return ScreenSame{screens.shown.size, screens.shown.size};
+}
+
+// The screen being drawn shares `same` with the last one drawn: what it shares with the shown one.
+void noteNextSame(DrawnScreens& screens, ScreenSame same) {
+    const ScreenSame last = lastDrawnSame(screens);
+    screens.nextSame = {std::min(same.before, last.before), std::min(same.atTheEnd, last.atTheEnd)};
+    screens.nextSameSize = screens.next.size;
+}
+
+}  // namespace
+
 void startDrawnScreens(DrawnScreens& screens) {
     startScreenRecord(screens.shown);
     startScreenRecord(screens.next);
@@ -56,11 +82,14 @@ ScreenRecord& recordWritten(DrawnScreens& screens) {
 void beginNextScreen(DrawnScreens& screens) {
     if (screens.drawingNext) {
         std::swap(screens.next, screens.unsent);
+        screens.unsentSame = screens.nextSame;
+        screens.unsentSameSize = screens.nextSameSize;
         screens.lastDrawn = &screens.unsent;
     } else {
         screens.lastDrawn = &screens.shown;
     }
     startScreenRecord(screens.next);
+    screens.nextSame = ScreenSame{};
     screens.drawingNext = true;
 }
 
@@ -74,7 +103,10 @@ std::uint64_t takeFromLastDrawn(DrawnScreens& screens, std::uint64_t count) {
         return 0;
     }
     screens.keptFrom = screens.next.size;
-    return takeFromScreenRecord(screens.next, *screens.lastDrawn, screens.next.size + count);
+    const std::uint64_t taken =
+        takeFromScreenRecord(screens.next, *screens.lastDrawn, screens.next.size + count);
+    noteNextSame(screens, ScreenSame{taken > 0 ? screens.next.size : 0, 0});
+    return taken;
 }
 
 bool takeEditedFromLastDrawn(DrawnScreens& screens, std::uint64_t drawnCells, const TextEdit* edits,
@@ -88,9 +120,17 @@ bool takeEditedFromLastDrawn(DrawnScreens& screens, std::uint64_t drawnCells, co
         !copyScreenRecord(next, *screens.lastDrawn)) {
         return false;
     }
+    // The bytes before the first change, and after the last, stay as they were.
+    ScreenSame same{next.size, next.size};
     for (std::size_t index = 0; index < count; ++index) {
         TextEdit edit = edits[index];
         edit.at += textStart;
+        const std::uint64_t cellsReplaced = edit.kind == TextEdit::INSERTED ? 0
+                                            : edit.kind == TextEdit::ERASED ? 1
+                                                                            : 2;
+        same.before = std::min(same.before, edit.at);
+        same.atTheEnd =
+            std::min(same.atTheEnd, next.size - std::min(next.size, edit.at + cellsReplaced));
         if (!applyScreenEdit(next, edit)) {
             // The screen is written after all, after the bytes that came before the text.
             const std::string written = screens.lastDrawn->head.substr(0, textStart);
@@ -100,7 +140,12 @@ bool takeEditedFromLastDrawn(DrawnScreens& screens, std::uint64_t drawnCells, co
         }
     }
     screens.keptFrom = textStart;
+    noteNextSame(screens, same);
     return true;
+}
+
+ScreenSame knownSameAsShown(const DrawnScreens& screens) {
+    return validSame(screens.nextSame, screens.nextSameSize, screens.next);
 }
 
 bool screenWrittenIs(DrawnScreens& screens, std::string_view bytes) {

@@ -9,6 +9,7 @@
 #include <streambuf>
 #include <string_view>
 
+#include "console/screen_change.h"
 #include "console/screen_record.h"
 #include "console/text_edit.h"
 
@@ -23,6 +24,12 @@ struct DrawnScreens {
     const ScreenRecord* lastDrawn = nullptr;
     // Where the bytes that the screen being drawn took from the last one begin.
     std::uint64_t keptFrom = 0;
+    // What the screen being drawn and the unsent one are known to share with the shown one, as
+    // their size was then (bytes written after that end them otherwise).
+    ScreenSame nextSame;
+    std::uint64_t nextSameSize = 0;
+    ScreenSame unsentSame;
+    std::uint64_t unsentSameSize = 0;
 };
 
 // Collects what the program writes straight into the record that is written, which a document of
@@ -65,6 +72,9 @@ std::uint64_t takeFromLastDrawn(DrawnScreens& screens, std::uint64_t count);
 // it, and true; false, with nothing taken, when that screen does not tell it.
 bool takeEditedFromLastDrawn(DrawnScreens& screens, std::uint64_t drawnCells, const TextEdit* edits,
                              std::size_t count);
+// What the screen being drawn is known to share with the shown one, without comparing them: the
+// bytes that the keys' changes left as they were at its start and at its end.
+ScreenSame knownSameAsShown(const DrawnScreens& screens);
 // Whether the screen being written is the one whose bytes are `bytes`.
 bool screenWrittenIs(DrawnScreens& screens, std::string_view bytes);
 // Whether the screen being drawn is what came before the bytes given to the last

@@ -67,7 +67,8 @@ void planNextScreen(TerminalPlan& plan, DrawnScreens& screens, TerminalWindow wi
         case TerminalHolds::WINDOW:
         case TerminalHolds::EXACT:
             if (plan.sent == screens.shown.size &&
-                appendScreenChange(screens.shown, next, window, plan.writer, bytes)) {
+                appendScreenChange(screens.shown, next, window, plan.writer, bytes,
+                                   knownSameAsShown(screens))) {
                 break;
             }
             // A screen that fits the window costs no more whole than the window does.

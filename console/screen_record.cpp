@@ -321,10 +321,20 @@ bool copyScreenRecord(ScreenRecord& record, const ScreenRecord& source) {
         return false;
     }
     record.head = source.head;
-    copyKeptBytes(record, source, source.size);
+    // Of a long screen only the bytes from the whole screen's start on are ever sent again, and
+    // copying no more is most of what a key costs beside the text's own copy.
+    const std::uint64_t start = wholeScreenStart(source);
+    const std::size_t before = static_cast<std::size_t>(start - source.keptStart);
+    const std::size_t newline = lastIndexOf(keptBytes(source).substr(0, before), '\n');
+    record.keptStart = start;
+    record.keptLineStart =
+        newline == std::string_view::npos ? source.keptLineStart : source.keptStart + newline + 1;
+    record.keptSize = source.keptSize - before;
+    std::memcpy(record.storage.get(), source.storage.get() + before, record.keptSize);
+    record.size = source.size;
     record.lastRow = source.lastRow;
     record.column = source.column;
-    record.fixedStart = wholeScreenStart(source);
+    record.fixedStart = start;
     return true;
 }
 
