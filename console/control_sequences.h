@@ -25,6 +25,15 @@ constexpr std::string_view SHOW_CURSOR = "\x1b[?25h";
 // the terminal's output modes say.
 constexpr std::string_view NEW_ROW = "\r\n";
 
+// Synchronized output (private mode 2026): asked for once, the terminal answers whether it knows
+// the mode (DECRQM, answered as ESC [ ? 2026 ; setting $ y); where it does, what comes between the
+// begin and the end of an update is shown at once, at the end, so that no state between them is
+// ever on the screen.
+constexpr std::string_view ASK_SYNCHRONIZED_OUTPUT = "\x1b[?2026$p";
+constexpr std::string_view BEGIN_SYNCHRONIZED_UPDATE = "\x1b[?2026h";
+constexpr std::string_view END_SYNCHRONIZED_UPDATE = "\x1b[?2026l";
+constexpr int SYNCHRONIZED_OUTPUT_MODE = 2026;
+
 // The terminal's bell: for a typed character that cannot be taken, so that no refused key is
 // silent.
 constexpr std::string_view BELL = "\a";

@@ -10,6 +10,13 @@ namespace {
 void beginResync(TerminalPlan& plan, DrawnScreens& screens, TerminalWindow window,
                  std::string& bytes);
 
+void endUpdate(TerminalPlan& plan, std::string& bytes) {
+    if (plan.inUpdate) {
+        bytes.append(END_SYNCHRONIZED_UPDATE);
+        plan.inUpdate = false;
+    }
+}
+
 void planResyncPiece(TerminalPlan& plan, DrawnScreens& screens, TerminalWindow window,
                      std::string& bytes) {
     const ScreenRecord& shown = screens.shown;
@@ -25,6 +32,7 @@ void planResyncPiece(TerminalPlan& plan, DrawnScreens& screens, TerminalWindow w
     plan.sent = end;
     if (end == shown.size) {
         plan.holds = TerminalHolds::EXACT;
+        endUpdate(plan, bytes);
     }
 }
 
@@ -32,6 +40,10 @@ void planResyncPiece(TerminalPlan& plan, DrawnScreens& screens, TerminalWindow w
 // between them.
 void beginResync(TerminalPlan& plan, DrawnScreens& screens, TerminalWindow window,
                  std::string& bytes) {
+    if (plan.synchronized == Synchronized::YES && !plan.inUpdate) {
+        bytes.append(BEGIN_SYNCHRONIZED_UPDATE);
+        plan.inUpdate = true;
+    }
     bytes.append(CLEAR_SCREEN);
     plan.writer = ScreenWriter{};
     plan.sent = wholeScreenStart(screens.shown);
@@ -57,11 +69,13 @@ void planNextScreen(TerminalPlan& plan, DrawnScreens& screens, TerminalWindow wi
             resync = true;
             break;
         case TerminalHolds::CLEARED:
-            // A resync cut short by this screen: the window is drawn anew.
+            // A resync cut short by this screen: the window is drawn anew, and shown with what
+            // went before it in one update.
             resync = !windowTakesRows(window);
             if (!resync) {
                 appendWindow(next, window, plan.writer, bytes);
                 plan.holds = TerminalHolds::WINDOW;
+                endUpdate(plan, bytes);
             }
             break;
         case TerminalHolds::WINDOW:
@@ -116,15 +130,35 @@ void planBell(TerminalPlan& plan, std::string& bytes) {
     }
 }
 
-bool quietSince(const TerminalPlan& plan, PlanClock::time_point now) {
-    return now - plan.lastScreen >= QUIET_TIME;
+// Whether a resync of the shown screen is over within about a frame at the rate the terminal
+// took the last one.
+bool resyncFitsAFrame(const TerminalPlan& plan, const DrawnScreens& screens) {
+    if (plan.bytesPerMs <= 0) {
+        return true;
+    }
+    const auto bytes = static_cast<double>(screens.shown.size - wholeScreenStart(screens.shown));
+    return bytes / plan.bytesPerMs <= FRAME_MS;
+}
+
+// How long no new screen must come before the scrollback is brought up to date. A terminal that
+// has not answered (yet) is taken to show every piece.
+PlanClock::duration quietTime(const TerminalPlan& plan, const DrawnScreens& screens) {
+    if (plan.synchronized == Synchronized::YES || resyncFitsAFrame(plan, screens)) {
+        return QUIET_TIME;
+    }
+    return LONG_QUIET_TIME;
+}
+
+bool quietSince(const TerminalPlan& plan, const DrawnScreens& screens, PlanClock::time_point now) {
+    return now - plan.lastScreen >= quietTime(plan, screens);
 }
 
 // One step of what is due once the newest screen is sent: a piece of the resync under way, or a
 // new one after the quiet time. False when nothing is due.
 bool planDueWork(TerminalPlan& plan, DrawnScreens& screens, TerminalWindow window,
                  PlanClock::time_point now, bool evenBeforeQuiet, std::string& bytes) {
-    if (plan.holds == TerminalHolds::WINDOW && (evenBeforeQuiet || quietSince(plan, now))) {
+    if (plan.holds == TerminalHolds::WINDOW &&
+        (evenBeforeQuiet || quietSince(plan, screens, now))) {
         beginResync(plan, screens, window, bytes);
     } else if (plan.holds == TerminalHolds::CLEARED) {
         planResyncPiece(plan, screens, window, bytes);
@@ -146,6 +180,27 @@ void startTerminalPlan(TerminalPlan& plan, PlanClock::time_point now) {
     plan.cursorShown = true;
     plan.cursorWanted = true;
     plan.bellWanted = false;
+    plan.synchronized = Synchronized::UNASKED;
+    plan.inUpdate = false;
+    plan.bytesPerMs = 0;
+}
+
+void planAskWhetherUpdatesShowWhole(TerminalPlan& plan, std::string& bytes) {
+    if (plan.synchronized == Synchronized::UNASKED) {
+        bytes.append(ASK_SYNCHRONIZED_OUTPUT);
+        plan.synchronized = Synchronized::ASKED;
+    }
+}
+
+void noteUpdatesShowWhole(TerminalPlan& plan, bool whole) {
+    plan.synchronized = whole ? Synchronized::YES : Synchronized::NO;
+}
+
+// One that went at once into the system's buffer says only that the terminal is fast.
+void noteResyncTaken(TerminalPlan& plan, const DrawnScreens& screens, PlanClock::duration took) {
+    const double ms = std::chrono::duration<double, std::milli>(took).count();
+    const auto bytes = static_cast<double>(screens.shown.size - wholeScreenStart(screens.shown));
+    plan.bytesPerMs = ms > 0.5 ? bytes / ms : 0;
 }
 
 void planClear(TerminalPlan& plan, const DrawnScreens& screens) {
@@ -196,8 +251,8 @@ int msUntilNextStep(const TerminalPlan& plan, const DrawnScreens& screens,
     if (evenBeforeQuiet) {
         return 0;
     }
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(plan.lastScreen + QUIET_TIME - now);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        plan.lastScreen + quietTime(plan, screens) - now);
     return static_cast<int>(std::max<PlanClock::rep>(0, left.count()) + 1);
 }
 
@@ -251,8 +306,10 @@ void planErase(TerminalPlan& plan, DrawnScreens& screens, TerminalWindow window,
 
 void planClosing(TerminalPlan& plan, bool cut, std::string& bytes) {
     if (cut) {
-        // The sequence that the terminal may be in the middle of is cancelled.
+        // The sequence that the terminal may be in the middle of is cancelled, and an update that
+        // was not ended shown.
         bytes.append(CANCEL_SEQUENCE);
+        endUpdate(plan, bytes);
     }
     if (!plan.cursorShown || cut) {
         bytes.append(SHOW_CURSOR);

@@ -28,6 +28,15 @@ using PlanClock = std::chrono::steady_clock;
 // between words last over 300 ms), so that a resync seldom begins only to give way to the next
 // key; short enough that the scrollback is exact long before anyone turns to read it.
 constexpr auto QUIET_TIME = std::chrono::milliseconds(500);
+// Where the terminal does not show a resync as one update (synchronized output), every piece of it
+// is on the screen as it comes, and the window shows other rows of the text until the last: there
+// a resync starts after QUIET_TIME only when, at the rate the terminal took the last one, it is
+// over within about a frame; a longer one (over a slow link: half a second of text scrolling past)
+// waits until no new screen has come for LONG_QUIET_TIME, longer than nearly every pause within
+// typing (between words and sentences: mostly under two seconds), so that it is seen once, when
+// the user has stopped, and still long before anyone scrolls back.
+constexpr double FRAME_MS = 16;
+constexpr auto LONG_QUIET_TIME = std::chrono::milliseconds(3000);
 // A resync goes out in pieces of this many of the screen's bytes (up to three times as many for
 // the terminal), each once the terminal has taken the one before: a key that comes meanwhile waits
 // for one piece at most, some 12 ms over a link of 1 MB/s.
@@ -49,6 +58,9 @@ enum class TerminalHolds {
     EXACT,
 };
 
+// Whether the terminal shows what comes between the begin and the end of an update at once.
+enum class Synchronized { UNASKED, ASKED, YES, NO };
+
 struct TerminalPlan {
     TerminalHolds holds = TerminalHolds::UNKNOWN;
     // How much of the shown screen the terminal is sent, and where the screen writer stands after
@@ -63,10 +75,26 @@ struct TerminalPlan {
     bool cursorShown = true;
     bool cursorWanted = true;
     bool bellWanted = false;
+    // Whether the terminal was asked if it shows updates whole, and what it answered: until it
+    // has answered yes, every resync is planned for a terminal that shows every piece; and
+    // whether a resync sent as one update has not ended yet.
+    Synchronized synchronized = Synchronized::UNASKED;
+    bool inUpdate = false;
+    // How fast the terminal took the last resync that went out whole, in the screen's bytes a
+    // millisecond; 0 when it took it at once, or none has gone out yet.
+    double bytesPerMs = 0;
 };
 
 // A terminal that holds nothing known and shows its cursor.
 void startTerminalPlan(TerminalPlan& plan, PlanClock::time_point now);
+
+// Appends the question whether the terminal shows an update whole (DECRQM of private mode 2026),
+// once; and its answer, whenever it comes.
+void planAskWhetherUpdatesShowWhole(TerminalPlan& plan, std::string& bytes);
+void noteUpdatesShowWhole(TerminalPlan& plan, bool whole);
+// A resync went out whole in `took`, each piece once the terminal had taken the one before: the
+// rate that the next one's time is judged by.
+void noteResyncTaken(TerminalPlan& plan, const DrawnScreens& screens, PlanClock::duration took);
 
 // Before beginNextScreen: what was written on the shown screen and never sent is no part of what
 // the terminal holds.

@@ -1,5 +1,6 @@
 #include "console/linux/key_decoder_linux.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "console/code_page.h"
@@ -130,6 +131,41 @@ int codeOfSequence(std::string_view parameters, unsigned char final) {
     }
 }
 
+// A number of a terminal's report, all digits; -1 when it is not one.
+int reportedNumber(std::string_view digits) {
+    if (digits.empty() || digits.size() > 5) {
+        return -1;
+    }
+    int number = 0;
+    for (const char digit : digits) {
+        if (digit < '0' || digit > '9') {
+            return -1;
+        }
+        number = number * 10 + (digit - '0');
+    }
+    return number;
+}
+
+// A private mode's setting as the terminal reports it, ESC [ ? mode ; setting $ y, which has come
+// up to its '$' at `dollar`: used up whole once its last byte has come, with nothing typed.
+DecodedKey decodeModeReport(std::string_view bytes, std::size_t dollar, int quietMs) {
+    if (dollar + 1 == bytes.size()) {
+        return quietMs < ESCAPE_WAIT_MS ? nothingYet() : twoCodes(dollar + 1, KEY_OTHER);
+    }
+    if (bytes[dollar + 1] != 'y') {
+        return twoCodes(dollar + 1, KEY_OTHER);
+    }
+    DecodedKey report;
+    report.used = dollar + 2;
+    const std::string_view parameters = bytes.substr(3, dollar - 3);
+    const std::size_t semicolon = parameters.find(';');
+    report.modeAnswered = std::max(0, reportedNumber(parameters.substr(0, semicolon)));
+    report.modeSetting = semicolon == std::string_view::npos
+                             ? 0
+                             : std::max(0, reportedNumber(parameters.substr(semicolon + 1)));
+    return report;
+}
+
 // `bytes` starts with ESC and then '[' or 'O'.
 DecodedKey decodeSequence(std::string_view bytes, int quietMs) {
     std::size_t at = 2;
@@ -155,6 +191,9 @@ DecodedKey decodeSequence(std::string_view bytes, int quietMs) {
     }
     if (at == 3 && bytes[2] == '[') {
         return twoCodes(at + 1, KEY_OTHER);
+    }
+    if (final == '$' && bytes[1] == '[' && at > 3 && bytes[2] == '?') {
+        return decodeModeReport(bytes, at, quietMs);
     }
     return twoCodes(at + 1, codeOfSequence(bytes.substr(2, at - 2), final));
 }

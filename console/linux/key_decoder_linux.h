@@ -27,6 +27,10 @@ struct DecodedKey {
     // Bytes sent for something that cannot be taken: a character that the text cannot keep or
     // has no equivalent for, or bytes that are no character. The console rings the bell.
     bool refused = false;
+    // The terminal's answer to a question of one of its private modes (DECRPM, ESC [ ? mode ;
+    // setting $ y), which is no key: the mode and its setting; -1 for any other bytes.
+    int modeAnswered = -1;
+    int modeSetting = 0;
 };
 
 // The key at the front of `bytes`, `quietMs` after the last of them arrived. An Escape, or the

@@ -26,6 +26,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int STANDARD_INPUT = 0;
+constexpr int STANDARD_OUTPUT = 1;
 constexpr std::size_t READ_SIZE = 4096;
 
 struct TerminalInput {
@@ -145,7 +146,12 @@ bool nextTerminalKey(TerminalInput& state, DecodedKey& key) {
         }
         if (key.used > 0) {
             state.keyBytes.erase(0, key.used);
-            return true;
+            if (key.modeAnswered < 0) {
+                return true;
+            }
+            // The terminal's answer to the screen's question, never a key.
+            noteTerminalMode(key.modeAnswered, key.modeSetting);
+            continue;
         }
         const int timeout =
             state.keyBytes.empty()
@@ -226,6 +232,10 @@ void openTerminalInput(int terminalFd) {
         state.keyFd = terminalFd;
         state.keysFromTerminal = true;
         state.wordsFromTerminal = isKeyTerminal(STANDARD_INPUT, terminalFd);
+        // The terminal's answer comes back among the keys: asked only where they are read here.
+        if (isKeyTerminal(STANDARD_OUTPUT, terminalFd)) {
+            askWhetherUpdatesShowWhole();
+        }
     }
 }
 

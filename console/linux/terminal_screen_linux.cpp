@@ -1,5 +1,6 @@
 #include "console/linux/terminal_screen_linux.h"
 
+#include "console/control_sequences.h"
 #include "console/linux/ending_signals_linux.h"
 #include "console/linux/terminal_modes_linux.h"
 #include "console/linux/terminal_writer_linux.h"
@@ -14,6 +15,8 @@ struct TerminalScreen {
     ScreenStream stream{screens};
     TerminalPlan plan;
     TerminalWriter writer;
+    // When the resync under way began, for the rate at which the terminal takes one.
+    PlanClock::time_point resyncBegan;
 };
 
 TerminalScreen& screen() {
@@ -33,8 +36,16 @@ TerminalScreen& collected() {
     return terminal;
 }
 
-// Writes what the planner added; the cursor as the signal handlers must leave it.
-void send(TerminalScreen& terminal) {
+// Writes what the planner added, after it found the terminal holding `before`; the cursor as the
+// signal handlers must leave it. A resync that began is timed until it has gone out whole, each
+// piece once the terminal had taken the one before.
+void send(TerminalScreen& terminal, TerminalHolds before) {
+    const TerminalHolds now = terminal.plan.holds;
+    if (now == TerminalHolds::CLEARED && before != TerminalHolds::CLEARED) {
+        terminal.resyncBegan = PlanClock::now();
+    } else if (now == TerminalHolds::EXACT && before == TerminalHolds::CLEARED) {
+        noteResyncTaken(terminal.plan, terminal.screens, PlanClock::now() - terminal.resyncBegan);
+    }
     noteCursorHidden(!terminal.plan.cursorShown);
     writeWhatTerminalTakes(terminal.writer);
 }
@@ -44,10 +55,11 @@ bool sendNextStep(TerminalScreen& terminal, bool exact) {
     if (!writeWhatTerminalTakes(terminal.writer)) {
         return false;
     }
+    const TerminalHolds before = terminal.plan.holds;
     const bool planned =
         planNextStep(terminal.plan, terminal.screens, terminalWindow(terminal.writer),
                      PlanClock::now(), exact, terminal.writer.pending);
-    send(terminal);
+    send(terminal, before);
     return planned;
 }
 
@@ -86,6 +98,21 @@ void closeTerminalScreen() {
     }
     closeTerminalWriter(terminal.writer);
     terminal.open = false;
+}
+
+void askWhetherUpdatesShowWhole() {
+    TerminalScreen& terminal = collected();
+    if (sending(terminal)) {
+        planAskWhetherUpdatesShowWhole(terminal.plan, terminal.writer.pending);
+        send(terminal, terminal.plan.holds);
+    }
+}
+
+void noteTerminalMode(int mode, int setting) {
+    if (mode == SYNCHRONIZED_OUTPUT_MODE) {
+        // 1 and 2: set and reset; 3: always set; 0 and 4: not known, or never set.
+        noteUpdatesShowWhole(screen().plan, setting >= 1 && setting <= 3);
+    }
 }
 
 bool terminalScreenOpen() {
@@ -136,9 +163,10 @@ void putTerminalScreen() {
     }
     notePut(terminal.plan, terminal.screens, PlanClock::now());
     if (writeWhatTerminalTakes(terminal.writer)) {
+        const TerminalHolds before = terminal.plan.holds;
         planNewest(terminal.plan, terminal.screens, terminalWindow(terminal.writer),
                    terminal.writer.pending);
-        send(terminal);
+        send(terminal, before);
     }
 }
 
@@ -147,9 +175,10 @@ void drawTerminalScreenAgain() {
     if (!sending(terminal)) {
         return;
     }
+    const TerminalHolds before = terminal.plan.holds;
     planRedraw(terminal.plan, terminal.screens, terminalWindow(terminal.writer),
                terminal.writer.pending);
-    send(terminal);
+    send(terminal, before);
 }
 
 void echoOnTerminal(std::string_view bytes) {
@@ -164,9 +193,10 @@ void eraseEchoedByte() {
     if (!terminal.open) {
         return;
     }
+    const TerminalHolds before = terminal.plan.holds;
     planErase(terminal.plan, terminal.screens, terminalWindow(terminal.writer),
               terminal.writer.broken, terminal.writer.pending);
-    send(terminal);
+    send(terminal, before);
 }
 
 ScreenWork terminalScreenWork(bool exact) {

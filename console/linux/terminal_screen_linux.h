@@ -27,6 +27,14 @@ void endTerminalScreen();
 void closeTerminalScreen();
 bool terminalScreenOpen();
 
+// Asks the terminal, once, whether it shows an update as a whole (synchronized output), so that a
+// resync can go from the right screen to the right screen; only where the terminal's answers come
+// back as keys to this program. Until it answers that it does, it is taken to show every byte as
+// it comes.
+void askWhetherUpdatesShowWhole();
+// The terminal's answer to a question of one of its modes: `setting` as DECRPM gives it.
+void noteTerminalMode(int mode, int setting);
+
 // Begins a new screen, to replace the shown one; what the program writes goes into it.
 void clearTerminalScreen();
 // The next `count` bytes of the screen being drawn are those of the screen drawn before it at the

@@ -15,8 +15,10 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "console/control_sequences.h"
 #include "console/screen_change.h"
 #include "console/screen_collector.h"
 #include "document/cell_array.h"
@@ -111,6 +113,14 @@ class PlannedTerminal {
     }
 
     void passTime(int milliseconds) { now += std::chrono::milliseconds(milliseconds); }
+
+    // The terminal's answer to the question whether it shows updates whole.
+    void answerUpdatesShowWhole(bool whole) { noteUpdatesShowWhole(plan, whole); }
+    // The terminal took the last resync at `bytesPerMs` of the screen's bytes a millisecond, as
+    // the console measures it.
+    void tookResyncAt(double bytesPerMs) { plan.bytesPerMs = bytesPerMs; }
+    // In how many milliseconds more is due while no key comes; -1 never.
+    int msUntilDue() { return msUntilNextStep(plan, screens, now, false); }
 
     TerminalEmulator emulator;
     // What the terminal was sent and has read so far.
@@ -492,6 +502,138 @@ TEST(TerminalScreenResync, GivesWayToAKey) {
     expectAsWhole(terminal.emulator, screen, false, "the key during the resync");
     terminal.settle(1000);
     expectAsWhole(terminal.emulator, screen, true, "after the next pause");
+}
+
+// What a terminal that shows updates whole shows: every byte outside an update as it comes, and
+// an update only once it has ended, all of it at once.
+class HeldUpdates {
+  public:
+    HeldUpdates(int rows, int columns) : shown(rows, columns, Scrollback::Kept) {}
+
+    void feed(std::string_view bytes) {
+        held.append(bytes);
+        for (;;) {
+            const std::string_view marker =
+                inUpdate ? END_SYNCHRONIZED_UPDATE : BEGIN_SYNCHRONIZED_UPDATE;
+            const std::size_t at = held.find(marker);
+            if (at == std::string::npos) {
+                if (!inUpdate) {
+                    shown.feed(held);
+                    held.clear();
+                }
+                return;
+            }
+            shown.feed(std::string_view(held).substr(0, at));
+            held.erase(0, at + marker.size());
+            updates += inUpdate ? 0 : 1;
+            inUpdate = !inUpdate;
+        }
+    }
+
+    TerminalEmulator shown;
+    int updates = 0;
+
+  private:
+    std::string held;
+    bool inUpdate = false;
+};
+
+// A text of 3000 rows with the mark moved far above the window: the window is sent, and the
+// scrollback is behind until a resync.
+struct ScrollbackBehind {
+    const std::string name = "notatki.qzn";
+    TextBuffer buffer;
+    TextChanges changes;
+    std::string screen;
+
+    explicit ScrollbackBehind(PlannedTerminal& terminal) {
+        for (int row = 0; row < 3000; ++row) {
+            for (const char byte : "wiersz " + std::to_string(row)) {
+                buffer.insert(static_cast<unsigned char>(byte));
+            }
+            buffer.insert(LINE_BREAK);
+        }
+        terminal.draw(editorScreen(buffer, name));
+        noteTextDrawn(changes, buffer);
+        terminal.settle();
+        for (int step = 0; step < 600; ++step) {
+            changeText(buffer, &changes, [&] { buffer.move('L'); });
+        }
+        screen = editorScreen(buffer, name);
+        terminal.drawTaking(buffer, changes, screen);
+        terminal.settle();
+    }
+};
+
+// Where the terminal answers that it shows updates whole, the first screen and each resync are one
+// update: the window goes from the right screen to the right screen, piece by piece as the
+// terminal reads them, also when a key cuts the resync short and its window ends the update.
+TEST(TerminalScreenResync, IsOneUpdateWhereTheTerminalShowsUpdatesWhole) {
+    PlannedTerminal terminal(24, 80);
+    terminal.answerUpdatesShowWhole(true);
+    ScrollbackBehind behind(terminal);
+    HeldUpdates seen(24, 80);
+    std::size_t fed = 0;
+    const auto expectRightWindow = [&](const std::string& where) {
+        seen.feed(std::string_view(terminal.sent).substr(fed));
+        fed = terminal.sent.size();
+        TerminalEmulator whole(24, 80, Scrollback::Kept);
+        feedWholeScreen(whole, behind.screen);
+        ASSERT_EQ(seen.shown.window(), whole.window()) << where;
+    };
+    expectRightWindow("before the resync");
+    terminal.passTime(600);
+    for (int piece = 0; piece < 3; ++piece) {
+        const std::size_t before = terminal.sent.size();
+        terminal.goOn();
+        ASSERT_GT(terminal.sent.size(), before) << "no piece " << piece << " of a resync";
+        expectRightWindow("piece " + std::to_string(piece));
+    }
+    ASSERT_EQ(seen.updates, 2) << "the first screen and the resync, each one update";
+    changeText(behind.buffer, &behind.changes, [&] { behind.buffer.insert('k'); });
+    behind.screen = editorScreen(behind.buffer, behind.name);
+    terminal.drawTaking(behind.buffer, behind.changes, behind.screen);
+    terminal.settle();
+    expectRightWindow("the key during the resync");
+    terminal.settle(1000);
+    expectRightWindow("after the next pause");
+    expectAsWhole(terminal.emulator, behind.screen, true, "after the next pause");
+    EXPECT_EQ(seen.updates, 3);
+}
+
+// Where the terminal shows every piece as it comes and took the last resync slowly (at 1 MB/s the
+// screen of 3000 rows takes some 40 ms, more than a frame), the resync waits for the longer pause,
+// and comes then; where it took it fast, after the quiet time.
+TEST(TerminalScreenResync, WaitsForTheLongerPauseWhereTheTerminalShowsEveryPieceSlowly) {
+    for (const bool slow : {false, true}) {
+        SCOPED_TRACE(slow ? "slow" : "fast");
+        PlannedTerminal terminal(24, 80);
+        terminal.answerUpdatesShowWhole(false);
+        terminal.tookResyncAt(slow ? 1000 : 100000);
+        ScrollbackBehind behind(terminal);
+        const std::size_t before = terminal.sent.size();
+        terminal.settle(1000);
+        EXPECT_EQ(terminal.sent.size() == before, slow) << "a resync within a second";
+        if (slow) {
+            EXPECT_GT(terminal.msUntilDue(), 1000);
+            terminal.settle(3500);
+        }
+        expectAsWhole(terminal.emulator, behind.screen, true, "after the pause");
+    }
+}
+
+// The rate that a resync is judged by: of the last one that went out whole, from when it began to
+// its last piece; one that went out at once tells only that the terminal is fast.
+TEST(TerminalScreenResync, IsJudgedByTheRateOfTheLastOne) {
+    TerminalPlan plan;
+    startTerminalPlan(plan, PlanClock::time_point{});
+    DrawnScreens screens;
+    startDrawnScreens(screens);
+    recordScreenBytes(screens.shown, std::string(100000, 'a'));
+    noteResyncTaken(plan, screens, std::chrono::milliseconds(100));
+    EXPECT_DOUBLE_EQ(plan.bytesPerMs, 1000);
+    noteResyncTaken(plan, screens, std::chrono::microseconds(100));
+    EXPECT_EQ(plan.bytesPerMs, 0);
 }
 
 }  // namespace

@@ -203,7 +203,8 @@ TEST(ScreenTest, AHugeScreenKeepsItsLastRowsAndStaysBounded) {
     ASSERT_TRUE(session.waitForText("END")) << session.screenText();
     ASSERT_TRUE(session.waitForQuiet());
     EXPECT_LT(session.output().size(), 5u << 20);
-    EXPECT_EQ(session.output().find("\x1b[H\x1b[2J\x1b[3J"), 0u);
+    // The question whether the terminal shows updates whole, and the clear.
+    EXPECT_EQ(session.output().find("\x1b[?2026$p\x1b[H\x1b[2J\x1b[3J"), 0u);
     // 6000000 bytes make 75000 full rows; the last is followed by END.
     EXPECT_EQ(session.row(24), "END");
     EXPECT_GT(session.row(23).size(), 80u);

@@ -63,6 +63,28 @@ TEST_P(KeyDecoderTest, GivesTheKeyCodes) {
     EXPECT_EQ(decoded.waiting, GetParam().waiting);
 }
 
+// The mode and its setting, as the terminal reports them.
+TEST(KeyDecoderModeReport, TellsTheModeAndItsSetting) {
+    const struct {
+        const char* bytes;
+        int mode;
+        int setting;
+    } reports[] = {
+        {"\x1b[?2026;2$y", 2026, 2},
+        {"\x1b[?2026;0$y", 2026, 0},
+        {"\x1b[?25;1$y", 25, 1},
+        {"\x1b[?2026$y", 2026, 0},
+    };
+    for (const auto& report : reports) {
+        const DecodedKey key = decodeKey(report.bytes, 0);
+        EXPECT_EQ(key.used, std::string(report.bytes).size()) << report.bytes;
+        EXPECT_EQ(key.count, 0) << report.bytes;
+        EXPECT_EQ(key.modeAnswered, report.mode) << report.bytes;
+        EXPECT_EQ(key.modeSetting, report.setting) << report.bytes;
+    }
+    EXPECT_EQ(decodeKey("\x1b[A", 0).modeAnswered, -1);
+}
+
 // Quiet times: 0 is "the bytes have just come", 50 and more "nothing came since": the wait is
 // given as its number, so that a change of it shows here.
 INSTANTIATE_TEST_SUITE_P(
@@ -109,6 +131,11 @@ INSTANTIATE_TEST_SUITE_P(
                 0,
                 {E0, KEY_OTHER, E0, KEY_OTHER, 'x', E0, KEY_OTHER, E0, KEY_OTHER},
                 ""},
+        // The terminal's answer to the screen's question of synchronized output: no key, and its
+        // last byte, a letter, never typed.
+        KeyCase{"AModeReportIsNoKey", "\x1b[?2026;2$yx\x1b[?2026;0$y", 0, {'x'}, ""},
+        KeyCase{"AModeReportSplitBeforeItsLastByteWaits", "\x1b[?2026;1$", 0, {}, "\x1b[?2026;1$"},
+        KeyCase{"AModeReportCutShortIsDropped", "\x1b[?2026;1$", 50, {E0, KEY_OTHER}, ""},
         KeyCase{"ASequenceCutShortByAControl", "\x1b[1;\r", 0, {E0, KEY_OTHER, KEY_ENTER}, ""},
         KeyCase{"ALongSequenceIsStillOneKey",
                 "\x1b[" + std::string(40, '1') + "~x",
