@@ -116,7 +116,7 @@ void runDocument(const Document& document, const std::vector<std::string>& progr
 }
 
 bool programAvailable(const std::string& program, const Options& options) {
-    if (program == "nupo") {
+    if (isEditor(program)) {
         return access(options.nupo.c_str(), X_OK) == 0;
     }
     if (program == "nano") {

@@ -21,10 +21,16 @@ void addKeys(KeyFigures& to, const KeyFigures& from) {
     append(to.joinBytes, from.joinBytes);
     append(to.resyncMs, from.resyncMs);
     append(to.resyncBytes, from.resyncBytes);
+    append(to.resyncOtherWindows, from.resyncOtherWindows);
+    append(to.resyncOtherMs, from.resyncOtherMs);
+    append(to.resyncFirstOtherMs, from.resyncFirstOtherMs);
     append(to.slowKeyMs, from.slowKeyMs);
     append(to.slowKeyBytes, from.slowKeyBytes);
     append(to.slowResyncMs, from.slowResyncMs);
     append(to.slowResyncBytes, from.slowResyncBytes);
+    append(to.slowResyncOtherWindows, from.slowResyncOtherWindows);
+    append(to.slowResyncOtherMs, from.slowResyncOtherMs);
+    append(to.slowResyncFirstOtherMs, from.slowResyncFirstOtherMs);
     append(to.burstLastMs, from.burstLastMs);
     to.burstsTimedOut += from.burstsTimedOut;
 }

@@ -21,11 +21,20 @@ struct KeyFigures {
     // key until the window and the scrollback were exactly as after a whole redraw.
     std::vector<double> resyncMs;
     std::vector<double> resyncBytes;
+    // What the user saw while that resync came in: the reads after which the window showed other
+    // rows than the screen's, for how long in all, and the first such read's time after the key
+    // (-1: none).
+    std::vector<double> resyncOtherWindows;
+    std::vector<double> resyncOtherMs;
+    std::vector<double> resyncFirstOtherMs;
     // The same over the slow link.
     std::vector<double> slowKeyMs;
     std::vector<double> slowKeyBytes;
     std::vector<double> slowResyncMs;
     std::vector<double> slowResyncBytes;
+    std::vector<double> slowResyncOtherWindows;
+    std::vector<double> slowResyncOtherMs;
+    std::vector<double> slowResyncFirstOtherMs;
     // The burst over the slow link: the time from its last key until that key was answered.
     std::vector<double> burstLastMs;
     // Bursts whose last key was not answered within the wait.
@@ -67,6 +76,13 @@ using Results = std::map<std::string, std::map<std::size_t, CaseFigures>>;
 // The editor's figures on the documents with no line break, as programs of their own.
 constexpr char NO_BREAK_LETTERS[] = "nupo, one line of letters";
 constexpr char NO_BREAK_BOXES[] = "nupo, one line of box drawing";
+
+// The editor on a terminal that answers that it shows updates whole (synchronized output) and
+// shows them so, as a program of its own.
+constexpr char NUPO_SYNCHRONIZED[] = "nupo-sync";
+inline bool isEditor(const std::string& program) {
+    return program == "nupo" || program == NUPO_SYNCHRONIZED;
+}
 
 // The figures of the keys typed in a row (Options::rowSizes) as those of a program of their own.
 inline std::string inARow(const std::string& program) {

@@ -103,6 +103,8 @@ bool parseOptions(int argc, char** argv, Options& options) {
             options.burstKeys = parseCount(value, 0);
         } else if (name == "--burst-gap-ms") {
             options.burstGapMs = std::max(0.1, std::atof(value.c_str()));
+        } else if (name == "--long-quiet-ms") {
+            options.longQuietMs = std::max(0.0, std::atof(value.c_str()));
         } else if (name == "--quiet-ms") {
             options.quietMs = std::max(0.0, std::atof(value.c_str()));
         } else if (name == "--positions") {
@@ -140,7 +142,8 @@ const char* optionsUsage() {
     return "[--nupo PATH] [--nano PATH] [--rounds N] [--sizes 100K,1M,10M,64M] "
            "[--positions end,middle,start,backspace] [--open-sizes SIZES] [--keys N] "
            "[--paste N] [--paste-largest 10M] [--slow-keys N] [--link-rate BYTES_PER_SECOND] "
-           "[--burst-keys N] [--burst-gap-ms MS] [--quiet-ms MS] [--programs floor,nupo,nano] "
+           "[--burst-keys N] [--burst-gap-ms MS] [--quiet-ms MS] [--long-quiet-ms MS] [--programs "
+           "floor,nupo,nano,nupo-sync] "
            "[--no-break-sizes 512M] [--row-sizes 64M] [--row-keys N]";
 }
 

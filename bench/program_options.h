@@ -42,9 +42,12 @@ struct Options {
     // The editor's quiet time: how long after the last key it brings the scrollback up to date.
     // Only the resync's goal uses it.
     double quietMs = 500;
+    // The longer pause that a resync waits for where the terminal shows every piece of it and
+    // would take longer than a frame for it.
+    double longQuietMs = 3000;
     // Documents of one line with no line break, only opened and typed into once, for the memory.
     std::vector<std::size_t> noBreakSizes = {512 << 20};
-    std::vector<std::string> programs = {"floor", "nupo", "nano"};
+    std::vector<std::string> programs = {"floor", "nupo", "nano", "nupo-sync"};
 };
 
 // False when the command line is not understood.

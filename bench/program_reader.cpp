@@ -20,6 +20,13 @@ constexpr std::size_t SLOW_CHUNK = 4096;
 constexpr std::size_t RECENT = 512;
 // How the editor and the floor begin a whole screen: the cursor home, then the screen erased.
 constexpr std::string_view CLEAR = "\x1b[H\x1b[2J";
+// The editor's question whether the terminal shows updates whole, the two answers, and the begin
+// and the end of an update (synchronized output, private mode 2026).
+constexpr std::string_view ASK_SYNCHRONIZED = "\x1b[?2026$p";
+constexpr std::string_view KNOWS_SYNCHRONIZED = "\x1b[?2026;2$y";
+constexpr std::string_view LACKS_SYNCHRONIZED = "\x1b[?2026;0$y";
+constexpr std::string_view BEGIN_UPDATE = "\x1b[?2026h";
+constexpr std::string_view END_UPDATE = "\x1b[?2026l";
 // How often the program is looked at while the terminal is silent: the resolution of the time of
 // a key that sends nothing.
 constexpr auto LOOK_AGAIN = std::chrono::microseconds(20);
@@ -46,11 +53,12 @@ std::string asciiOf(std::string_view row) {
 
 }  // namespace
 
-ScreenReader::ScreenReader(int terminal, pid_t pid, Scrollback scrollback)
+ScreenReader::ScreenReader(int terminal, pid_t pid, Scrollback scrollback, bool showsUpdatesWhole)
     : master(terminal),
       watch(pid),
       emulator(TERMINAL_ROWS, TERMINAL_COLUMNS, scrollback),
-      chunk(CHUNK) {}
+      chunk(CHUNK),
+      updatesWhole(showsUpdatesWhole) {}
 
 void ScreenReader::limitRate(std::size_t bytesPerSecond) {
     rate = bytesPerSecond;
@@ -81,6 +89,12 @@ bool ScreenReader::readAvailable(bool& drained) {
 }
 
 void ScreenReader::takeChunk(std::string_view bytes, Clock::time_point now) {
+    if (bytes.find(ASK_SYNCHRONIZED) != std::string_view::npos) {
+        const std::string_view answer = updatesWhole ? KNOWS_SYNCHRONIZED : LACKS_SYNCHRONIZED;
+        if (write(master, answer.data(), answer.size()) < 0) {
+            std::perror("answer");
+        }
+    }
     pending.append(bytes);
     const std::size_t clear = bytes.rfind(CLEAR);
     if (clear != std::string_view::npos) {
@@ -100,6 +114,10 @@ void ScreenReader::takeChunk(std::string_view bytes, Clock::time_point now) {
                                                static_cast<std::int64_t>(rate));
         lastByteAt = linkFreeAt;
     }
+    if (keeping) {
+        keptBytes.append(bytes);
+        keptChunks.emplace_back(keptBytes.size(), lastByteAt);
+    }
 }
 
 bool ScreenReader::terminalEmpty() const {
@@ -111,9 +129,96 @@ bool ScreenReader::programWaits(std::uint64_t taken) const {
     return watch.bytesTaken() >= taken && watch.waiting() && terminalEmpty();
 }
 
+// What a terminal that shows updates whole is given of `bytes`, after what it held: everything
+// outside an update, and an update once it has ended; also into `given`, when there is one.
+void giveOutsideUpdates(TerminalEmulator& emulator, std::string_view bytes, bool updatesWhole,
+                        std::string& held, bool& inUpdate, std::string* given = nullptr) {
+    const auto give = [&](std::string_view part) {
+        emulator.feed(part);
+        if (given != nullptr) {
+            given->append(part);
+        }
+    };
+    if (!updatesWhole) {
+        give(bytes);
+        return;
+    }
+    held.append(bytes);
+    for (;;) {
+        const std::string_view marker = inUpdate ? END_UPDATE : BEGIN_UPDATE;
+        const std::size_t at = held.find(marker);
+        if (at == std::string::npos) {
+            if (!inUpdate) {
+                // The start of a marker that two reads split stays for the next.
+                std::size_t keep = std::min(held.size(), marker.size() - 1);
+                while (keep > 0 && std::string_view(held).substr(held.size() - keep) !=
+                                       marker.substr(0, keep)) {
+                    --keep;
+                }
+                give(std::string_view(held).substr(0, held.size() - keep));
+                held.erase(0, held.size() - keep);
+            }
+            return;
+        }
+        give(std::string_view(held).substr(0, at));
+        held.erase(0, at + marker.size());
+        inUpdate = !inUpdate;
+    }
+}
+
 void ScreenReader::emulatePending() {
-    emulator.feed(pending);
+    giveOutsideUpdates(emulator, pending, updatesWhole, heldUpdate, inUpdate);
     pending.clear();
+}
+
+void ScreenReader::keepChunks() {
+    keeping = true;
+    keptBytes.clear();
+    keptChunks.clear();
+}
+
+SeenWhileComing ScreenReader::seenWhileComing(Clock::time_point since) {
+    keeping = false;
+    const std::vector<std::string> right = windowRows();
+    TerminalEmulator seen(TERMINAL_ROWS, TERMINAL_COLUMNS);
+    std::string held;
+    bool inSeenUpdate = false;
+    SeenWhileComing figures;
+    // Until a clear has reached the window it shows what it showed before the chunks: the screen.
+    bool cleared = false;
+    std::string given;
+    bool showingOther = false;
+    Clock::time_point otherSince{};
+    std::size_t from = 0;
+    for (const auto& [end, at] : keptChunks) {
+        given.erase(0, given.size() > CLEAR.size() ? given.size() - CLEAR.size() : 0);
+        giveOutsideUpdates(seen, std::string_view(keptBytes).substr(from, end - from), updatesWhole,
+                           held, inSeenUpdate, &given);
+        from = end;
+        cleared = cleared || given.find(CLEAR) != std::string::npos;
+        if (!cleared) {
+            continue;
+        }
+        std::vector<std::string> rows;
+        for (const std::string& row : seen.window()) {
+            rows.push_back(asciiOf(row));
+        }
+        const bool other = rows != right;
+        figures.otherWindows += other ? 1 : 0;
+        if (other && !showingOther) {
+            otherSince = at;
+            if (figures.firstOtherMs < 0) {
+                figures.firstOtherMs =
+                    std::chrono::duration<double, std::milli>(at - since).count();
+            }
+        } else if (!other && showingOther) {
+            figures.otherMs += std::chrono::duration<double, std::milli>(at - otherSince).count();
+        }
+        showingOther = other;
+    }
+    keptBytes.clear();
+    keptChunks.clear();
+    return figures;
 }
 
 bool ScreenReader::shows(const Expectation& expected) {

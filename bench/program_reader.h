@@ -53,10 +53,23 @@ struct WholeScreen {
 
 enum class Arrival { Whole, TimedOut, Ended };
 
+// What a user saw while a resync came in, chunk by chunk as the terminal read it: the chunks after
+// which the window showed other rows than the screen's, and the time from the first of them to
+// the next chunk after the last (0 when there were none).
+struct SeenWhileComing {
+    int otherWindows = 0;
+    double otherMs = 0;
+    // From `since` (see seenWhileComing) to the first of them; -1 when there was none.
+    double firstOtherMs = -1;
+};
+
 class ScreenReader {
   public:
-    // With Scrollback::Kept the rows that scroll off the window are kept, for waitForWhole.
-    ScreenReader(int master, pid_t pid, Scrollback scrollback);
+    // With Scrollback::Kept the rows that scroll off the window are kept, for waitForWhole. The
+    // terminal answers the program's question of synchronized output (private mode 2026): that it
+    // knows it, when `showsUpdatesWhole`, and then shows what comes between the begin and the end
+    // of an update only at its end; otherwise that it does not know it.
+    ScreenReader(int master, pid_t pid, Scrollback scrollback, bool showsUpdatesWhole = false);
     ~ScreenReader() = default;
     ScreenReader(const ScreenReader&) = delete;
     ScreenReader& operator=(const ScreenReader&) = delete;
@@ -71,6 +84,11 @@ class ScreenReader {
                          Clock::time_point deadline, Clock::time_point& exact);
     // Reads what comes until `until`, without telling anything.
     bool readUntil(Clock::time_point until);
+    // Keeps every chunk read from now on, with its time, until seenWhileComing, which replays them
+    // through an emulator of their own and tells what the window showed between them, held against
+    // the window as it is now.
+    void keepChunks();
+    SeenWhileComing seenWhileComing(Clock::time_point since);
 
     // Every byte that the program has read so far.
     std::uint64_t bytesTaken() const { return watch.bytesTaken(); }
@@ -119,6 +137,14 @@ class ScreenReader {
     Clock::time_point clearedAt{};
     Clock::time_point lastByteAt{};
     std::size_t rate = 0;
+    bool updatesWhole = false;
+    // Bytes of an update that has not ended yet, which the emulator is not given until it has.
+    std::string heldUpdate;
+    bool inUpdate = false;
+    // The chunks kept since keepChunks: their bytes, and where each ends and when it came.
+    bool keeping = false;
+    std::string keptBytes;
+    std::vector<std::pair<std::size_t, Clock::time_point>> keptChunks;
     // When the slow link can take its next read.
     Clock::time_point linkFreeAt{};
 };

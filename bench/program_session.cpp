@@ -63,7 +63,7 @@ std::string lineOption(const std::string& text, std::size_t place) {
 
 std::vector<std::string> commandFor(const std::string& program, const Options& options,
                                     const Document& document, std::size_t place) {
-    if (program == "nupo") {
+    if (isEditor(program)) {
         return {options.nupo, document.editorFile};
     }
     if (program == "nano") {
@@ -97,7 +97,7 @@ struct Run {
 
     ~Run() { endSession(session); }
 
-    bool editor() const { return program == "nupo"; }
+    bool editor() const { return isEditor(program); }
 
     void report(const char* what, Arrival arrival) const {
         std::fprintf(stderr, "  %s on %s: %s %s; last output: %s\n%s", program.c_str(),
@@ -178,23 +178,30 @@ bool typeKeys(Run& run, std::string_view keys, std::vector<double>& keyMs,
 // terminal held the whole screen. False, after saying so, when it never did.
 bool timeResync(Run& run, Clock::time_point lastSent, Clock::time_point lastAnswered,
                 std::uint64_t bytesAtAnswer, std::vector<double>& resyncMs,
-                std::vector<double>& resyncBytes) {
+                std::vector<double>& resyncBytes, std::vector<double>& otherWindows,
+                std::vector<double>& otherMs, std::vector<double>& firstOtherMs) {
     Clock::time_point exact;
+    run.reader->keepChunks();
     const Arrival arrival =
         run.reader->waitForWhole(run.whole(), lastAnswered, lastAnswered + RESYNC_TIMEOUT, exact);
+    const SeenWhileComing seen = run.reader->seenWhileComing(lastSent);
     if (arrival != Arrival::Whole) {
         run.report("resync", arrival);
         return false;
     }
     resyncMs.push_back(millisecondsBetween(lastSent, exact));
     resyncBytes.push_back(static_cast<double>(run.reader->bytesRead() - bytesAtAnswer));
+    otherWindows.push_back(seen.otherWindows);
+    otherMs.push_back(seen.otherMs);
+    firstOtherMs.push_back(seen.firstOtherMs);
     return true;
 }
 
 // One phase of keys one at a time, then (the editor) its resync.
 bool typeAndResync(Run& run, std::string_view keys, std::vector<double>& keyMs,
                    std::vector<double>& keyBytes, KeyFigures* joins, std::vector<double>& resyncMs,
-                   std::vector<double>& resyncBytes) {
+                   std::vector<double>& resyncBytes, std::vector<double>& otherWindows,
+                   std::vector<double>& otherMs, std::vector<double>& firstOtherMs) {
     Clock::time_point lastSent;
     Clock::time_point lastAnswered;
     if (!typeKeys(run, keys, keyMs, keyBytes, joins, lastSent, lastAnswered)) {
@@ -203,7 +210,8 @@ bool typeAndResync(Run& run, std::string_view keys, std::vector<double>& keyMs,
     if (!run.editor() || keys.empty()) {
         return true;
     }
-    return timeResync(run, lastSent, lastAnswered, run.reader->bytesRead(), resyncMs, resyncBytes);
+    return timeResync(run, lastSent, lastAnswered, run.reader->bytesRead(), resyncMs, resyncBytes,
+                      otherWindows, otherMs, firstOtherMs);
 }
 
 // `keys` sent one every `gapMs` whether or not the one before is answered; the time from the last
@@ -243,18 +251,21 @@ bool timeBurst(Run& run, std::string_view keys, double gapMs, KeyFigures& figure
 }
 
 // The keys of every phase; false when the session cannot go on.
-bool timeTyping(Run& run, const Options& options, const Keys& keys, KeyFigures& figures) {
+bool timeTyping(Run& run, const Keys& keys, KeyFigures& figures) {
     KeyFigures* joins = &figures;
-    if (!typeAndResync(run, keys.typed, figures.keyMs, figures.keyBytes, joins, figures.resyncMs,
-                       figures.resyncBytes)) {
-        return false;
-    }
-    run.reader->limitRate(options.linkRate);
-    const bool typed = typeAndResync(run, keys.slow, figures.slowKeyMs, figures.slowKeyBytes,
-                                     nullptr, figures.slowResyncMs, figures.slowResyncBytes) &&
-                       timeBurst(run, keys.burst, options.burstGapMs, figures);
-    run.reader->limitRate(0);
-    return typed;
+    return typeAndResync(run, keys.typed, figures.keyMs, figures.keyBytes, joins, figures.resyncMs,
+                         figures.resyncBytes, figures.resyncOtherWindows, figures.resyncOtherMs,
+                         figures.resyncFirstOtherMs);
+}
+
+// The keys over the slow link, one at a time and then the burst, in a session of their own that
+// is opened over the link too, as a user on a slow link opens the program there.
+bool timeLinkTyping(Run& run, const Options& options, const Keys& keys, KeyFigures& figures) {
+    return typeAndResync(run, keys.slow, figures.slowKeyMs, figures.slowKeyBytes, nullptr,
+                         figures.slowResyncMs, figures.slowResyncBytes,
+                         figures.slowResyncOtherWindows, figures.slowResyncOtherMs,
+                         figures.slowResyncFirstOtherMs) &&
+           timeBurst(run, keys.burst, options.burstGapMs, figures);
 }
 
 // The paste in one write; the time until the program has answered it.
@@ -393,44 +404,70 @@ SessionFigures runNoBreakSession(const Options& options, const Document& documen
     return figures;
 }
 
+namespace {
+
+// Starts `program` on `document` with its cursor at `place`, its terminal drained at `linkRate`
+// (0: as fast as it can), and waits for its first screen; the time it took, or -1.
+double openSession(Run& run, const Options& options, std::size_t place, std::size_t linkRate) {
+    Expectation opened = run.expected(0);
+    if (run.program == "nano") {
+        opened.anywhere = "lines ]";
+    }
+    const Clock::time_point start = Clock::now();
+    if (!startSession(run.session, commandFor(run.program, options, run.document, place), "/tmp")) {
+        return -1;
+    }
+    run.reader = std::make_unique<ScreenReader>(
+        run.session.master, run.session.pid, run.editor() ? Scrollback::Kept : Scrollback::Dropped,
+        run.program == NUPO_SYNCHRONIZED);
+    run.reader->limitRate(linkRate);
+    Clock::time_point answered;
+    const Arrival arrival = run.reader->waitFor(opened, start + OPEN_TIMEOUT, answered);
+    if (arrival != Arrival::Whole) {
+        run.report("open", arrival);
+        return -1;
+    }
+    if (run.editor() && run.document.text.size() < HELD_WHOLE) {
+        run.heldAtOpen = run.reader->scrollbackRows().size() + TERMINAL_ROWS;
+        run.textRowsAtOpen = run.textRows();
+    }
+    return millisecondsBetween(start, answered);
+}
+
+void runLinkSession(const std::string& program, const Options& options, const Document& document,
+                    std::size_t place, const Keys& keys, KeyFigures& figures) {
+    Run run{program, document, {}, nullptr, EditedText(document.text, place)};
+    if (openSession(run, options, place, options.linkRate) >= 0) {
+        timeLinkTyping(run, options, keys, figures);
+    }
+}
+
+}  // namespace
+
 SessionFigures runSession(const std::string& program, const Options& options,
                           const Document& document, Position position, const Keys& keys) {
     SessionFigures figures;
     const std::size_t place =
         program == "floor" ? document.text.size() : placeOf(document, position);
-    if (program == "nupo") {
+    if (isEditor(program)) {
         writeDocument(document.editorFile, document.text, place);
         // What is written goes to the disk first, so that no save's flush pays for it.
         sync();
     }
+    if (program != "floor" && (!keys.slow.empty() || !keys.burst.empty())) {
+        runLinkSession(program, options, document, place, keys, figures.keys);
+    }
     Run run{program, document, {}, nullptr, EditedText(document.text, place)};
-    Expectation opened = run.expected(0);
-    if (program == "nano") {
-        opened.anywhere = "lines ]";
-    }
-    const Clock::time_point start = Clock::now();
-    if (!startSession(run.session, commandFor(program, options, document, place), "/tmp")) {
+    figures.openMs = openSession(run, options, place, 0);
+    if (figures.openMs < 0) {
         return figures;
     }
-    run.reader = std::make_unique<ScreenReader>(
-        run.session.master, run.session.pid, run.editor() ? Scrollback::Kept : Scrollback::Dropped);
-    Clock::time_point answered;
-    const Arrival arrival = run.reader->waitFor(opened, start + OPEN_TIMEOUT, answered);
-    if (arrival != Arrival::Whole) {
-        run.report("open", arrival);
-        return figures;
-    }
-    figures.openMs = millisecondsBetween(start, answered);
     if (program != "nano") {
         figures.redrawMs = run.reader->lastRedrawMs();
         figures.redrawBytes = static_cast<double>(run.reader->lastRedrawBytes());
     }
-    if (run.editor() && document.text.size() < HELD_WHOLE) {
-        run.heldAtOpen = run.reader->scrollbackRows().size() + TERMINAL_ROWS;
-        run.textRowsAtOpen = run.textRows();
-    }
     if (program != "floor" && !keys.typed.empty()) {
-        if (!timeTyping(run, options, keys, figures.keys)) {
+        if (!timeTyping(run, keys, figures.keys)) {
             return figures;
         }
         figures.peakBytes = static_cast<double>(peakResident(run.session));

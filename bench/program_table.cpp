@@ -298,6 +298,49 @@ void printSlowLink(const Results& results, const Options& options) {
     }
 }
 
+double largest(const std::vector<double>& values) {
+    return values.empty() ? -1 : *std::max_element(values.begin(), values.end());
+}
+
+// What the user saw while a resync came in: how many reads left the window showing other rows
+// (the most over the rounds), and for how long (the longest).
+std::string formatSeen(const std::vector<double>& windows, const std::vector<double>& ms) {
+    if (windows.empty()) {
+        return "— | —";
+    }
+    return formatCount(largest(windows)) + " | " + formatTime(largest(ms));
+}
+
+void printSeenWhileResyncing(const Results& results, const Options& options) {
+    std::printf(
+        "\nWhat the user saw while the resync came in, replayed read by read through an emulator "
+        "(over the link, 4 KiB a read): the reads after which the window showed other rows than "
+        "the screen's, and for how long (the most of any round); on a terminal that shows every "
+        "byte as it comes (nupo) and on one that answers that it knows synchronized output and "
+        "shows an update only at its end (nupo-sync):\n\n");
+    std::printf(
+        "| Document | Keys | nupo: reads | for | over the link: reads | for | first, after the "
+        "key | nupo-sync: reads | for | over the link: reads | for |\n"
+        "|---|---|---|---|---|---|---|---|---|---|---|\n");
+    for (std::size_t size : options.sizes) {
+        for (const Position position : options.positions) {
+            const KeyFigures& plain = keysOf(results, "nupo", size, position);
+            const KeyFigures& held = keysOf(results, NUPO_SYNCHRONIZED, size, position);
+            const double first = plain.slowResyncFirstOtherMs.empty()
+                                     ? -1
+                                     : *std::min_element(plain.slowResyncFirstOtherMs.begin(),
+                                                         plain.slowResyncFirstOtherMs.end());
+            std::printf("| %s | %s | %s | %s | %s | %s | %s |\n", sizeLabel(size).c_str(),
+                        positionName(position),
+                        formatSeen(plain.resyncOtherWindows, plain.resyncOtherMs).c_str(),
+                        formatSeen(plain.slowResyncOtherWindows, plain.slowResyncOtherMs).c_str(),
+                        formatTime(largest(plain.slowResyncOtherWindows) > 0 ? first : -1).c_str(),
+                        formatSeen(held.resyncOtherWindows, held.resyncOtherMs).c_str(),
+                        formatSeen(held.slowResyncOtherWindows, held.slowResyncOtherMs).c_str());
+        }
+    }
+}
+
 // One goal's ratio at each size and position: a cell of the goals' table; `met` goes false when
 // the ratio is above `most` or missing.
 using RatioOf = double (*)(const Results&, const Options&, std::size_t, Position);
@@ -347,7 +390,35 @@ double slowResyncAgainstRedraw(const Results& results, const Options& options, s
     const double redraw =
         std::max(median(figures.redrawMs),
                  median(figures.redrawBytes) * 1000 / static_cast<double>(options.linkRate));
-    return resync < 0 || redraw < 0 ? -1 : resync / (options.quietMs + redraw);
+    return resync < 0 || redraw < 0 ? -1 : resync / (options.longQuietMs + redraw);
+}
+
+// On a terminal with synchronized output: the most reads of any resync, locally or over the
+// link, after which the window showed other rows; a count, whose bound is 0.
+double otherWindowsInSync(const Results& results, const Options&, std::size_t size,
+                          Position position) {
+    const KeyFigures& held = keysOf(results, NUPO_SYNCHRONIZED, size, position);
+    if (held.resyncOtherWindows.empty() && held.slowResyncOtherWindows.empty()) {
+        return -1;
+    }
+    return std::max({0.0, largest(held.resyncOtherWindows), largest(held.slowResyncOtherWindows)});
+}
+
+// On a terminal that shows every piece, over the link: the longer pause ÷ the time from the last
+// key to the first read that showed other rows (0 when none did); above 1, one came before it.
+double otherWindowsBeforeTheLongPause(const Results& results, const Options& options,
+                                      std::size_t size, Position position) {
+    const KeyFigures& plain = keysOf(results, "nupo", size, position);
+    if (plain.slowResyncFirstOtherMs.empty()) {
+        return -1;
+    }
+    double ratio = 0;
+    for (const double first : plain.slowResyncFirstOtherMs) {
+        if (first >= 0) {
+            ratio = std::max(ratio, options.longQuietMs / std::max(first, 0.001));
+        }
+    }
+    return ratio;
 }
 
 struct Goal {
@@ -368,8 +439,14 @@ void printGoals(const Results& results, const Options& options) {
         {"over the link, the last key of the burst ÷ a lone key", burstAgainstLoneKey,
          NO_QUEUE_RATIO, ~std::size_t{0}},
         {"resync ÷ (quiet time + a whole redraw)", resyncAgainstRedraw, 1, ~std::size_t{0}},
-        {"over the link, resync ÷ (quiet time + a whole redraw at the link's rate)",
+        {"over the link, resync ÷ (the longer pause + a whole redraw at the link's rate)",
          slowResyncAgainstRedraw, 1, ~std::size_t{0}},
+        {"with synchronized output, reads during a resync that showed other rows (locally and "
+         "over the link)",
+         otherWindowsInSync, 0, ~std::size_t{0}},
+        {"without it, over the link: the longer pause ÷ the time from the last key to the first "
+         "read that showed other rows",
+         otherWindowsBeforeTheLongPause, 1, ~std::size_t{0}},
     };
     std::printf(
         "\nGoals, each a ratio of this run (met when at most the bound; quiet time %.0f ms):"
@@ -510,6 +587,7 @@ void printTables(const Results& results, const Options& options, double seconds)
     printResync(results, options);
     printSlowLink(results, options);
     printKeysInARow(results, options);
+    printSeenWhileResyncing(results, options);
     printGoals(results, options);
     printPaste(results, options);
     std::vector<std::size_t> allSizes = options.sizes;
