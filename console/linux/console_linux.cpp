@@ -14,6 +14,8 @@
 //   ESC [ a to d and ESC O a to d (arrows), ESC [ n $ and ESC [ n ^ (as ESC [ n ~).
 //   Any other CSI (ESC [ ... final byte 0x40 to 0x7E), SS3 (ESC O x) or Linux console function
 //   key (ESC [ [ x) is read to its end and gives KEY_EXTENDED and KEY_OTHER (0).
+// The terminal's answer to the screen's question of synchronized output, ESC [ ? 2026 ; n $ y, is
+// taken whole and gives no key.
 // A lone ESC is Escape once 50 ms pass with nothing after it; ESC and any other byte is Escape,
 // and the byte stays for the next read.
 #include "console/console.h"
