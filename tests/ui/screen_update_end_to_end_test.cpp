@@ -228,8 +228,9 @@ TEST_F(ScreenUpdate, AWindowSentAloneIsTheWindowOfTheWholeScreen) {
 
 // A document of 640 KiB less a byte with its header: the whole screen, from a row after a 64 KiB
 // boundary, is whole lines of the text, some 576 KiB. Letters typed at the end make it longer than
-// a whole screen shows, so that its start moves a block on; once the keys pause the terminal holds
-// what the program's own full redraw of that screen leaves (asked for with SIGWINCH).
+// a whole screen shows, so that its start moves a block on; once the keys pause (here the longer
+// pause: the terminal took the first screen slower than a frame's worth) the terminal holds what
+// the program's own full redraw of that screen leaves (asked for with SIGWINCH).
 TEST_F(ScreenUpdate, ALongScreenIsItsLastLinesAndAKeyLeavesWhatAFullRedrawWould) {
     constexpr std::size_t SCREEN_SIZE = (640 << 10) - 1;
     const std::size_t headerSize = screen::editor("tekst.qzn", "").size() - 1;  // but the clear
@@ -255,7 +256,7 @@ TEST_F(ScreenUpdate, ALongScreenIsItsLastLinesAndAKeyLeavesWhatAFullRedrawWould)
     const std::string typed = "abcdefghijklmnop";
     session->send(typed);
     ASSERT_TRUE(session->waitForText("koniec" + typed + MARK)) << session->screenText();
-    ASSERT_TRUE(session->waitForQuiet(1000));
+    ASSERT_TRUE(session->waitForQuiet(3500));
     const std::vector<std::string> afterTheKeys = heldRows(session->output());
     const std::size_t before = session->output().size();
     session->sendSignal(SIGWINCH);
