@@ -114,6 +114,14 @@ bool isSilent(std::uint16_t virtualKey) {
     return false;
 }
 
+// The keys of punctuation and accents (the OEM keys) give no character only as dead keys, whose
+// accent comes with the next key's character; and the keypad's 5 with Num Lock off (VK_CLEAR)
+// does nothing anywhere. Neither is a key of its own, so neither ends a wait for a key.
+bool typesNothingYet(std::uint16_t virtualKey) {
+    return virtualKey == VIRTUAL_KEY_CLEAR || (virtualKey >= 0xBA && virtualKey <= 0xC0) ||
+           (virtualKey >= 0xDB && virtualKey <= 0xDF) || virtualKey == 0xE2;
+}
+
 // The UTF-8 of one UTF-16 unit that is no surrogate.
 std::string utf8Of(char16_t unit) {
     std::string utf8;
@@ -173,7 +181,7 @@ ConsoleKeyCodes keyCodesOf(const ConsoleKeyEvent& event) {
     }
     // Any other key that types nothing still counts as a key (for a wait after a message), as
     // an unknown sequence from a terminal does.
-    if (event.virtualKey == 0 || isSilent(event.virtualKey)) {
+    if (event.virtualKey == 0 || isSilent(event.virtualKey) || typesNothingYet(event.virtualKey)) {
         return noKey();
     }
     return twoCodes(0);

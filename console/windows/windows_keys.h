@@ -32,6 +32,7 @@ using ConsoleKeyCodes = KeyCodes;
 // The virtual key codes that the mapping looks at, as the Windows headers define them.
 constexpr std::uint16_t VIRTUAL_KEY_BACK = 0x08;
 constexpr std::uint16_t VIRTUAL_KEY_TAB = 0x09;
+constexpr std::uint16_t VIRTUAL_KEY_CLEAR = 0x0C;
 constexpr std::uint16_t VIRTUAL_KEY_RETURN = 0x0D;
 constexpr std::uint16_t VIRTUAL_KEY_SHIFT = 0x10;
 constexpr std::uint16_t VIRTUAL_KEY_CONTROL = 0x11;

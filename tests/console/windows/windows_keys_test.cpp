@@ -69,8 +69,9 @@ const KeyCase KEY_CASES[] = {
     {"F10", down(0x79, 0), {KEY_EXTENDED, 68}},
     {"F11", down(0x7A, 0), {KEY_EXTENDED, 133}},
     {"F12", down(VIRTUAL_KEY_F12, 0), {KEY_EXTENDED, 134}},
-    // Any other key that types nothing is a key all the same; the keypad's 5 with Num Lock off.
-    {"KeypadClear", down(0x0C, 0), {KEY_EXTENDED, 0}},
+    // Any other key that types nothing is a key all the same.
+    {"Pause", down(0x13, 0), {KEY_EXTENDED, 0}},
+    {"PrintScreen", down(0x2C, 0, ENHANCED), {KEY_EXTENDED, 0}},
     // Escape, Backspace and Enter, with or without the character (Wine gives none with Escape).
     {"Escape", down(VIRTUAL_KEY_ESCAPE, 0x1B), {KEY_ESCAPE}},
     {"EscapeWithoutCharacter", down(VIRTUAL_KEY_ESCAPE, 0), {KEY_ESCAPE}},
@@ -106,9 +107,20 @@ const KeyCase KEY_CASES[] = {
     {"CtrlAlone", down(0x11, 0, CTRL), {}},
     {"CapsLock", down(0x14, 0), {}},
     {"NothingAtAll", down(0, 0), {}},
+    // The keypad's 5 with Num Lock off does nothing.
+    {"KeypadClear", down(VIRTUAL_KEY_CLEAR, 0), {}},
+    // A dead key gives no character itself: its accent comes with the next key's.
+    {"DeadAcute", down(0xDE, 0), {}},
+    {"DeadTilde", down(0xC0, 0, ALT_GR), {}},
+    {"DeadCedilla", down(0xBF, 0), {}},
+    {"DeadKeyOfTheKeyboardsWithOneMore", down(0xE2, 0), {}},
+    {"AccentedLetterAfterADeadKey", down('E', u'\u00E9'), {T(0x82)}},
+    {"AnOemKeyThatTypes", down(0xBA, ';'), {';'}},
     // Alt and the keypad's digits make a character, which comes when Alt is let go.
     {"AltKeypadDigit", down(0x64, 0, ALT), {}},
     {"AltKeypadDigitWithNumLockOff", down(VIRTUAL_KEY_LEFT, 0, ALT), {}},
+    {"AltKeypadDigitsLetGo", up(0x64, 0, ALT), {}},
+    {"AltKeypadClearWithNumLockOff", down(VIRTUAL_KEY_CLEAR, 0, ALT), {}},
     {"AltLetGoWithTheCharacter", up(0x12, u'\u0105'), {T(0xA5)}},
     // Alt let go with no character (after Alt-Tab away and back) types nothing.
     {"AltLetGoWithoutACharacter", up(0x12, 0), {}},
