@@ -15,6 +15,8 @@ namespace {
 constexpr DWORD ENDING_WAIT_MS = 4500;
 
 std::atomic<int> ending{0};
+// Whether the main thread is in a read that only CancelSynchronousIo cuts short, or about to be.
+std::atomic<bool> inRead{false};
 HANDLE wake = nullptr;
 HANDLE mainThread = nullptr;
 bool installed = false;
@@ -90,10 +92,30 @@ void noteEnding(int number) {
     if (wake != nullptr) {
         SetEvent(wake);
     }
-    // A read of standard input from a pipe or a file waits in ReadFile, which no event wakes.
+    // A read of standard input from a pipe or a file waits in ReadFile, which no event wakes and
+    // CancelSynchronousIo cuts short only once it waits: an ending that comes after the main
+    // thread has looked for one but before its read has begun would cancel nothing. So the
+    // cancel is repeated while the main thread is between that look and the read's end.
     if (mainThread != nullptr && GetCurrentThreadId() != GetThreadId(mainThread)) {
-        CancelSynchronousIo(mainThread);
+        const ULONGLONG until = GetTickCount64() + ENDING_WAIT_MS;
+        while (inRead.load() && GetTickCount64() < until) {
+            CancelSynchronousIo(mainThread);
+            Sleep(1);
+        }
     }
+}
+
+bool enterCancellableRead() {
+    inRead.store(true);
+    if (ending.load() != 0) {
+        inRead.store(false);
+        return false;
+    }
+    return true;
+}
+
+void leaveCancellableRead() {
+    inRead.store(false);
 }
 
 void* endingEvent() {

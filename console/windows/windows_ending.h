@@ -26,6 +26,11 @@ void removeEndingHandler();
 int endingNumber();
 // Notes an ending from the program's own flow (Ctrl-C typed at a prompt); the first one decides.
 void noteEnding(int number);
+// Around a blocking read of a pipe or a file, which no event wakes: an ending cancels it whenever
+// it comes from enterCancellableRead on, since the cancel is repeated until leaveCancellableRead.
+// False, with no read to make, when an ending has come already.
+bool enterCancellableRead();
+void leaveCancellableRead();
 // An event that is set when an ending comes, for the reader to wait on beside its input; null
 // when none could be made.
 void* endingEvent();

@@ -122,8 +122,12 @@ InputRead readStandardInput(std::string& into) {
     }
     char bytes[READ_SIZE];
     DWORD read = 0;
-    if (ReadFile(GetStdHandle(STD_INPUT_HANDLE), bytes, READ_SIZE, &read, nullptr) == 0 ||
-        read == 0 || endingCame()) {
+    if (!enterCancellableRead()) {
+        return InputRead::ENDING;
+    }
+    const BOOL done = ReadFile(GetStdHandle(STD_INPUT_HANDLE), bytes, READ_SIZE, &read, nullptr);
+    leaveCancellableRead();
+    if (done == 0 || read == 0 || endingCame()) {
         return endingCame() || screenFailed() ? InputRead::ENDING : InputRead::AT_END;
     }
     into.append(bytes, read);

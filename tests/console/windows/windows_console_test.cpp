@@ -76,7 +76,7 @@ class WindowsConsole : public ScratchDirectoryTest {
     }
 
     void start(const std::wstring& arguments, SHORT width = 80, SHORT height = 25,
-               SHORT windowRows = 25) {
+               SHORT windowRows = 25, HANDLE standardInput = nullptr) {
         SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
         keys =
             CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -97,7 +97,7 @@ class WindowsConsole : public ScratchDirectoryTest {
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdInput = keys;
+        startup.hStdInput = standardInput != nullptr ? standardInput : keys;
         startup.hStdOutput = screen;
         startup.hStdError = screen;
         std::wstring commandLine = L"\"" + windowsPath(NUPO_EXE) + L"\" " + arguments;
@@ -259,5 +259,47 @@ TEST_F(WindowsConsole, ShowsTheLastRowsOfALongDocumentAndTheChangeOfAKey) {
     EXPECT_EQ(shown[37], L"wiersz 58");
     EXPECT_EQ(shown[0], L"wiersz 21");
 }
+
+BOOL WINAPI letTheEventPass(DWORD event) {
+    return event == CTRL_C_EVENT ? TRUE : FALSE;
+}
+
+// A console event (Ctrl-C sent as one) while the file menu waits for its answer on a pipe that
+// stays open, some milliseconds after its question is on the screen: the read of standard input
+// is cut short wherever the event comes, just before the read or in it, and the program ends as
+// SIGINT ends the Linux one, with the text kept.
+class ConsoleEvent : public WindowsConsole, public testing::WithParamInterface<int> {};
+
+TEST_P(ConsoleEvent, EndsAReadOfAnOpenPipeWhereverItComes) {
+    SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE answersRead = nullptr;
+    HANDLE answersWrite = nullptr;
+    ASSERT_TRUE(CreatePipe(&answersRead, &answersWrite, &inherited, 0));
+    SetHandleInformation(answersWrite, HANDLE_FLAG_INHERIT, 0);
+    writeFile("list.qzn", "3 2 ab\xba");
+    start(L"list.qzn", 80, 25, 25, answersRead);
+    CloseHandle(answersRead);
+    ASSERT_TRUE(waitForRow(L"ab" + std::wstring(1, MARK))) << screenText();
+    type(L"x");
+    ASSERT_TRUE(waitForRow(L"abx" + std::wstring(1, MARK))) << screenText();
+    press(VK_ESCAPE, L'\x1b');
+    ASSERT_TRUE(waitForText(L"Co chcesz zrobic?")) << screenText();
+    Sleep(static_cast<DWORD>(GetParam()));
+    // Wine sends Ctrl-Break to no process and Ctrl-C only to every process of the console at
+    // once, this one too, which lets it pass.
+    SetConsoleCtrlHandler(letTheEventPass, TRUE);
+    ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0));
+    EXPECT_EQ(waitForExit(), 130u) << screenText();
+    CloseHandle(answersWrite);
+    bool kept = false;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+        kept = kept || (entry.path().filename() != "list.qzn" &&
+                        readFile(entry.path()).find("abx\xba") != std::string::npos);
+    }
+    EXPECT_TRUE(kept) << "no recovery file with the text";
+}
+
+INSTANTIATE_TEST_SUITE_P(MillisecondsAfterTheQuestion, ConsoleEvent,
+                         testing::Values(0, 0, 1, 2, 3, 5, 8, 13, 20, 50));
 
 }  // namespace
