@@ -255,7 +255,7 @@ bool editTail(ScreenTail& tail, std::uint64_t at, const TextEdit& edit) {
         // A swap of the newline before the kept bytes with itself and their first cell.
         tail.bytes[0] = edit.bytes[1];
     } else {
-        applyEdit(tail.bytes, start,
+        applyEdit(tail.bytes, 0,
                   TextEdit{edit.kind, at - start, {edit.bytes[0], edit.bytes[1]}});
     }
     if (at < tail.head.size() && tail.start.offset > 0) {

@@ -26,14 +26,15 @@ struct Sizes {
     SHORT bufferRows;
     SHORT windowRows;
     SHORT width;
-    // A text of so many cells to begin with, the mark in its middle: keys far above the rows that
-    // the buffer holds.
+    // A text of so many cells to begin with, the mark in its middle (keys far above the rows that
+    // the buffer holds) or near its end (keys in a screen's kept bytes that do not begin it).
     int startCells = 0;
+    bool markNearTheEnd = false;
 };
 
 void PrintTo(const Sizes& sizes, std::ostream* out) {
     *out << sizes.width << "x" << sizes.bufferRows << ", window of " << sizes.windowRows << ", "
-         << sizes.startCells << " cells";
+         << sizes.startCells << " cells" << (sizes.markNearTheEnd ? ", the mark near the end" : "");
 }
 
 // What the console holds: every cell, the cursor and the window's corner.
@@ -203,7 +204,8 @@ TEST_P(WindowsScreenAfterEveryKey, HoldsWhatAClearAndTheWholeScreenLeave) {
     for (int cell = 0; cell < GetParam().startCells; ++cell) {
         buffer.insert(cell % 57 == 56 ? LINE_BREAK : static_cast<unsigned char>('a' + cell % 26));
     }
-    for (int cell = 0; cell < GetParam().startCells / 2; ++cell) {
+    const int back = GetParam().markNearTheEnd ? 30 : GetParam().startCells / 2;
+    for (int cell = 0; cell < back; ++cell) {
         buffer.move('L');
     }
     TextChanges changes;
@@ -237,6 +239,7 @@ TEST_P(WindowsScreenAfterEveryKey, HoldsWhatAClearAndTheWholeScreenLeave) {
 INSTANTIATE_TEST_SUITE_P(Heights, WindowsScreenAfterEveryKey,
                          testing::Values(Sizes{25, 25, 80}, Sizes{40, 20, 80}, Sizes{30, 10, 80},
                                          Sizes{150, 30, 80}, Sizes{300, 25, 80}, Sizes{60, 20, 100},
-                                         Sizes{40, 20, 80, 300000}));
+                                         Sizes{40, 20, 80, 300000},
+                                         Sizes{40, 20, 80, 300000, true}));
 
 }  // namespace
