@@ -229,8 +229,9 @@ TEST_F(ScreenUpdate, AWindowSentAloneIsTheWindowOfTheWholeScreen) {
 // A document of 640 KiB less a byte with its header: the whole screen, from a row after a 64 KiB
 // boundary, is whole lines of the text, some 576 KiB. Letters typed at the end make it longer than
 // a whole screen shows, so that its start moves a block on; once the keys pause (here the longer
-// pause: the terminal took the first screen slower than a frame's worth) the terminal holds what
-// the program's own full redraw of that screen leaves (asked for with SIGWINCH).
+// pause: the terminal took the first screen slower than a frame's worth) and the resync has come,
+// the terminal holds what the program's own full redraw of that screen leaves (asked for with
+// SIGWINCH).
 TEST_F(ScreenUpdate, ALongScreenIsItsLastLinesAndAKeyLeavesWhatAFullRedrawWould) {
     constexpr std::size_t SCREEN_SIZE = (640 << 10) - 1;
     const std::size_t headerSize = screen::editor("tekst.qzn", "").size() - 1;  // but the clear
@@ -254,9 +255,12 @@ TEST_F(ScreenUpdate, ALongScreenIsItsLastLinesAndAKeyLeavesWhatAFullRedrawWould)
     EXPECT_EQ(held.back(), "koniec" + MARK);
 
     const std::string typed = "abcdefghijklmnop";
+    const std::size_t beforeTheKeys = session->output().size();
     session->send(typed);
     ASSERT_TRUE(session->waitForText("koniec" + typed + MARK)) << session->screenText();
-    ASSERT_TRUE(session->waitForQuiet(3500));
+    // The rows above the new start can leave the scrollback only with a clear: the resync once
+    // the keys pause.
+    ASSERT_TRUE(clearedAfter(*session, beforeTheKeys)) << "no whole screen after the pause";
     const std::vector<std::string> afterTheKeys = heldRows(session->output());
     const std::size_t before = session->output().size();
     session->sendSignal(SIGWINCH);
