@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <streambuf>
@@ -270,6 +272,72 @@ void writeChangedRows(WindowsScreen& state, const BufferImage& image, bool known
     }
 }
 
+bool sameRow(const BufferImage& one, SHORT row, const BufferImage& other, SHORT otherRow) {
+    const auto width = static_cast<std::ptrdiff_t>(one.width);
+    const auto first = one.cells.begin() + static_cast<std::ptrdiff_t>(
+                                               cellIndex(one, static_cast<std::uint64_t>(row), 0));
+    const auto otherFirst =
+        other.cells.begin() +
+        static_cast<std::ptrdiff_t>(cellIndex(other, static_cast<std::uint64_t>(otherRow), 0));
+    return std::equal(first, first + width, otherFirst, otherFirst + width, sameCell);
+}
+
+// How many rows the buffer's text moved up (down, when less than 0) from what it holds to
+// `image`: a key that adds a row at the bottom of a full buffer moves every row. 0 when no move
+// of a row or two keeps more rows than none does.
+int rowsKept(const BufferImage& shown, const BufferImage& image, int moved) {
+    int kept = 0;
+    for (int row = std::max(0, -moved); row < image.height - std::max(0, moved); ++row) {
+        kept +=
+            sameRow(image, static_cast<SHORT>(row), shown, static_cast<SHORT>(row + moved)) ? 1 : 0;
+    }
+    return kept;
+}
+
+int rowsMoved(const BufferImage& shown, const BufferImage& image) {
+    int best = 0;
+    int bestKept = rowsKept(shown, image, 0);
+    // Most keys change a row or two where they stand and move none.
+    if (bestKept + 2 >= image.height) {
+        return 0;
+    }
+    for (const int moved : {1, -1, 2, -2}) {
+        const int kept = rowsKept(shown, image, moved);
+        if (kept > bestKept) {
+            best = moved;
+            bestKept = kept;
+        }
+    }
+    return best;
+}
+
+// Moves the buffer's rows as the console's own scrolling does, in one call, and what is known of
+// them with them, so that only the rows that then still differ are written.
+void moveRows(WindowsScreen& state, int moved, WORD attributes) {
+    BufferImage& shown = state.shown;
+    const SHORT last = static_cast<SHORT>(shown.height - 1);
+    const SMALL_RECT area{0, static_cast<SHORT>(moved > 0 ? moved : 0),
+                          static_cast<SHORT>(shown.width - 1),
+                          static_cast<SHORT>(moved > 0 ? last : last + moved)};
+    const COORD to{0, static_cast<SHORT>(moved > 0 ? 0 : -moved)};
+    CHAR_INFO blank{};
+    blank.Char.UnicodeChar = L' ';
+    blank.Attributes = attributes;
+    if (ScrollConsoleScreenBufferW(state.output, &area, nullptr, to, &blank) == 0) {
+        state.shownKnown = false;
+        return;
+    }
+    const auto shift = static_cast<std::ptrdiff_t>(
+        cellIndex(shown, static_cast<std::uint64_t>(std::abs(moved)), 0));
+    if (moved > 0) {
+        std::move(shown.cells.begin() + shift, shown.cells.end(), shown.cells.begin());
+        std::fill(shown.cells.end() - shift, shown.cells.end(), blank);
+    } else {
+        std::move_backward(shown.cells.begin(), shown.cells.end() - shift, shown.cells.end());
+        std::fill(shown.cells.begin(), shown.cells.begin() + shift, blank);
+    }
+}
+
 void placeCursorAndWindow(WindowsScreen& state, const BufferImage& image,
                           const CONSOLE_SCREEN_BUFFER_INFO& info) {
     const SHORT windowWidth = static_cast<SHORT>(info.srWindow.Right - info.srWindow.Left + 1);
@@ -358,7 +426,13 @@ void drawScreen(WindowsScreen& state) {
     const bool known = state.shownKnown && state.shown.width == image.width &&
                        state.shown.height == image.height &&
                        sameCoordinates(info.dwCursorPosition, state.shown.cursor);
-    writeChangedRows(state, image, known);
+    if (known) {
+        const int moved = rowsMoved(state.shown, image);
+        if (moved != 0) {
+            moveRows(state, moved, info.wAttributes);
+        }
+    }
+    writeChangedRows(state, image, known && state.shownKnown);
     placeCursorAndWindow(state, image, info);
     checkImage(state, image);
     state.shown = std::move(image);
