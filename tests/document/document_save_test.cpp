@@ -343,6 +343,10 @@ TEST_P(UserRightsTest, SavesOnlyWhatTheUserMayWriteAndKeepsModeOwnerAndNames) {
     EXPECT_EQ(*saved, rights.saves);
     EXPECT_EQ(stateOf(name), before);
     EXPECT_EQ(namesIn(folder), names);
+    // A write-only file can be read back by its owner only once it may read it (root always can).
+    if (rights.owner == Owner::user) {
+        fs::permissions(name, fs::perms::owner_read, fs::perm_options::add);
+    }
     const std::string expected = rights.owner == Owner::noFile ? ""
                                  : rights.saves                ? NEW_FILE
                                                                : OLD_FILE;
