@@ -80,7 +80,12 @@ bool windowsName(const std::string& name, std::wstring& wide) {
 }
 
 // The name from the root of its drive: ReplaceFileW is not given relative names everywhere
-// (Wine's refuses them), and the temporary file's folder is then plain to see.
+// (Wine's refuses them), and the temporary file's folder is then plain to see. In the form that
+// takes paths of any length (\\?\C:\..., \\?\UNC\server\share\...), since a path of 260
+// characters or more is refused in the plain one whatever the program's manifest says, unless the
+// system allows long paths too; and the temporary beside a document is longer than the document.
+// GetFullPathNameW has already made the name what Windows would (no "." or "..", backslashes),
+// which the long form does not do.
 bool makeFull(std::wstring& name) {
     const DWORD needed = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
     if (needed == 0) {
@@ -92,7 +97,15 @@ bool makeFull(std::wstring& name) {
         return false;
     }
     full.resize(length);
-    name = std::move(full);
+    if (full.rfind(L"\\\\?\\", 0) == 0 || full.rfind(L"\\\\.\\", 0) == 0) {
+        name = std::move(full);
+    } else if (full.rfind(L"\\\\", 0) == 0) {
+        name = L"\\\\?\\UNC\\" + full.substr(2);
+    } else if (full.size() >= 3 && full[1] == L':' && full[2] == L'\\') {
+        name = L"\\\\?\\" + full;
+    } else {
+        name = std::move(full);
+    }
     return true;
 }
 
@@ -313,7 +326,7 @@ bool saveOverFile(const std::wstring& target, DWORD attributes, const ContentWri
 
 InputFile::InputFile(const std::string& name) {
     std::wstring path;
-    if (!windowsName(name, path)) {
+    if (!windowsName(name, path) || !makeFull(path)) {
         return;
     }
     Handle file(CreateFileW(

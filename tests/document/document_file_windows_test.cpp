@@ -220,6 +220,38 @@ TEST_F(WindowsSaveTest, NamesThatWindowsCannotGiveAFileAreNeitherSavedNorLoaded)
     EXPECT_TRUE(std::filesystem::is_empty(directory / "folder"));
 }
 
+// A document 250 and 300 characters from the root: saved beside a temporary that is longer still,
+// and opened again. (Wine does not enforce the limit of 260 that Windows has without the long
+// form of a path; the test shows that every call takes that form.)
+TEST_F(WindowsSaveTest, ADocumentOfALongPathIsSavedAndOpened) {
+    for (const std::size_t length : {std::size_t{250}, std::size_t{300}}) {
+        std::wstring folder = L"\\\\?\\" + std::filesystem::absolute(directory.path()).wstring();
+        std::string longName = std::filesystem::absolute(directory.path()).string();
+        std::vector<std::wstring> folders;
+        while (longName.size() + 1 + 20 < length) {
+            const std::size_t part = std::min<std::size_t>(40, length - longName.size() - 22);
+            folder += L"\\" + std::wstring(part, L'k');
+            longName += "\\" + std::string(part, 'k');
+            ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr) ||
+                        GetLastError() == ERROR_ALREADY_EXISTS);
+            folders.push_back(folder);
+        }
+        longName += "\\" + std::string(length - longName.size() - 1 - 4, 'd') + ".qzn";
+        ASSERT_EQ(longName.size(), length);
+        ASSERT_TRUE(save(buffer, longName)) << longName;
+        TextBuffer opened;
+        openMemoryConsole("", "");
+        ASSERT_TRUE(load(opened, longName)) << longName;
+        closeMemoryConsole();
+        EXPECT_EQ(cellsOf(opened), "new text" + MARK);
+        // The scratch directory's own removal goes no deeper than 260 characters.
+        EXPECT_TRUE(DeleteFileW((L"\\\\?\\" + wide(longName)).c_str()));
+        for (auto made = folders.rbegin(); made != folders.rend(); ++made) {
+            EXPECT_TRUE(RemoveDirectoryW(made->c_str()));
+        }
+    }
+}
+
 TEST_F(WindowsSaveTest, ANameWithPolishLettersIsAFileOfThatName) {
     // The file system's UTF-8, as the names reach the document library (a path made of a
     // std::string would take it for the ANSI code page's).
