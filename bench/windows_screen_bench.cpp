@@ -2,8 +2,10 @@
 // typed at the end, in the middle and at the start of documents of 60 bytes, 1 MiB and 10 MiB,
 // each screen drawn as the editor draws it (kept from the one before and the key's edit), timed
 // from the key to the screen on the console, beside the buffer's insert of one cell alone; and
-// the cells a key writes, told from the buffer before and after it: of each row, the cells from
-// the first to the last that differ, which is what the screen writes when it knows the buffer.
+// the cells that a key changes, told from the buffer before and after it: of each row, the cells
+// from the first to the last that differ, which is what the screen writes when it knows the buffer
+// and moves no rows (a key that moves them all changes every row but writes one: count the calls
+// with WINEDEBUG=+relay for that, as docs/performance.md does).
 // Run through run-under-wine.sh --console (see docs/performance.md).
 //
 //   windows_screen_bench [KEYS] [ROWS]
@@ -126,7 +128,8 @@ int main(int argc, char** argv) {
     const SMALL_RECT window{0, 0, 79, static_cast<SHORT>(rows - 1)};
     SetConsoleWindowInfo(console, TRUE, &window);
     openWindowsScreen(console, true);
-    std::printf("| Document | Keys | time a key | insert of one cell | cells a key (most) |\n");
+    std::printf(
+        "| Document | Keys | time a key | insert of one cell | cells changed a key (most) |\n");
     std::printf("|---|---|---|---|---|\n");
     for (const std::int64_t size : {std::int64_t{60}, MIB, 10 * MIB}) {
         for (const Place place : {Place::END, Place::MIDDLE, Place::START}) {
