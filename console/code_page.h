@@ -77,6 +77,12 @@ bool plainTextToUtf8(const std::string& set, const std::string& text, std::strin
 // Whether `set` is UTF-8, under one of the names that locales give it.
 bool namesUtf8(const std::string& set);
 
+// The platform's transliteration into code page 852, for a character that the code page lacks:
+// iconv's on Linux, the best fit of Windows' own code page tables there. What one whole UTF-8
+// character is spelled as in code page 852 ("EUR" for the euro sign on Linux); empty when the
+// platform has no spelling for it.
+std::string transliterated(std::string_view utf8Character);
+
 // The platform's part of the plain texts (code_page_linux.cpp, code_page_windows.cpp): UTF-8 in
 // the set `set`, what it lacks transliterated, and a text of a set other than UTF-8 in UTF-8.
 bool utf8InCharacterSet(const std::string& set, const std::string& utf8, std::string& converted);

@@ -5,7 +5,7 @@
 
 #include "console/console.h"
 #include "console/handing_stream.h"
-#include "console/words.h"
+#include "console/pending_input.h"
 
 namespace {
 

@@ -3,9 +3,12 @@
 #include <utility>
 
 #include "console/console_constants.h"
-#include "console/words.h"
 
 namespace {
+
+bool isWordSpace(char byte) {
+    return byte == ' ' || (byte >= 9 && byte <= 13);
+}
 
 // Makes `count` bytes wait in wordBytes, as far as standard input has them. False when it ends
 // before.
@@ -33,6 +36,24 @@ void skipLineEndAfterWord(PendingInput& pending, ReadStandardInput read) {
 }
 
 }  // namespace
+
+bool takeWord(std::string& bytes, bool atEnd, std::string& word) {
+    std::size_t start = 0;
+    while (start < bytes.size() && isWordSpace(bytes[start])) {
+        ++start;
+    }
+    bytes.erase(0, start);
+    std::size_t end = 0;
+    while (end < bytes.size() && !isWordSpace(bytes[end])) {
+        ++end;
+    }
+    if (end == 0 || (end == bytes.size() && !atEnd)) {
+        return false;
+    }
+    word.assign(bytes, 0, end);
+    bytes.erase(0, end);
+    return true;
+}
 
 void queueText(PendingInput& pending, std::string_view text) {
     for (const char byte : text) {

@@ -23,6 +23,12 @@ struct PendingInput {
     bool ended = false;
 };
 
+// Takes a word from the front of `bytes` when one is there in full: followed by whitespace, or
+// by the end of what can come (`atEnd`). Leading whitespace (bytes 9 to 13 and 32) is dropped
+// either way; the byte that ends the word stays in `bytes`. The real consoles and the in-memory
+// one cut answers out of their bytes so.
+bool takeWord(std::string& bytes, bool atEnd, std::string& word);
+
 // Gives the codes of a typed character's text in turn. 'O' with an acute accent is KEY_EXTENDED's
 // own byte, which is given as the pair KEY_EXTENDED, KEY_EXTENDED_SELF that no real key gives.
 void queueText(PendingInput& pending, std::string_view text);

@@ -6,7 +6,6 @@
 #include "base/document_codes.h"
 #include "console/code_page.h"
 #include "console/console_constants.h"
-#include "console/transliteration.h"
 
 namespace {
 

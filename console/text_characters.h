@@ -4,7 +4,7 @@
 // A character that code page 852 holds is its byte, but for the two that a document file cannot
 // keep, since it stores a space as 0xC7 and a line break as 0xFF: the no-break space (0xFF)
 // becomes a space, and `ă` (0xC7) is refused. A character that the code page lacks becomes what
-// the platform transliterates it to (transliteration.h; on Linux iconv's: "…" as "...", "€" as
+// the platform transliterates it to (code_page.h; on Linux iconv's: "…" as "...", "€" as
 // "EUR", "–" as "-", "„" as ",,") and is refused where that has nothing to offer. The console's
 // glyphs for the control bytes (U+2190 for Escape, U+266A for the carriage return, ...) are those
 // bytes: whether one of them may stand as text where it comes is for the caller to say.

@@ -1,4 +1,5 @@
-// The terminal's character set on Linux: the locale's, through iconv, when it is not UTF-8.
+// The terminal's character set on Linux: the locale's, through iconv, when it is not UTF-8; and
+// transliteration through glibc's iconv, in the program's locale, which stays "C".
 #include <iconv.h>
 #include <langinfo.h>
 
@@ -131,6 +132,15 @@ TypedCharacter otherCharacterAt(iconv_t converter, std::string_view bytes) {
     return {1, {}};
 }
 
+// What glibc's transliteration puts where it has nothing better.
+constexpr std::string_view NO_TRANSLITERATION = "?";
+
+// One converter for the whole run: it is asked only for characters that the code page lacks.
+iconv_t transliterator() {
+    static const iconv_t converter = iconv_open("CP852//TRANSLIT", "UTF-8");
+    return converter;
+}
+
 }  // namespace
 
 std::string localeCharacterSet() {
@@ -196,4 +206,23 @@ bool utf8InCharacterSet(const std::string& set, const std::string& utf8, std::st
 
 bool utf8FromCharacterSet(const std::string& set, const std::string& text, std::string& utf8) {
     return convert("UTF-8", set.c_str(), text, utf8);
+}
+
+std::string transliterated(std::string_view utf8Character) {
+    const iconv_t converter = transliterator();
+    if (converter == NO_CONVERTER) {
+        return {};
+    }
+    iconv(converter, nullptr, nullptr, nullptr, nullptr);
+    char* in = const_cast<char*>(utf8Character.data());
+    std::size_t inLeft = utf8Character.size();
+    char bytes[64];
+    char* out = bytes;
+    std::size_t outLeft = sizeof bytes;
+    if (iconv(converter, &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1) ||
+        iconv(converter, nullptr, nullptr, &out, &outLeft) == static_cast<std::size_t>(-1)) {
+        return {};
+    }
+    const std::string_view made(bytes, static_cast<std::size_t>(out - bytes));
+    return made == NO_TRANSLITERATION ? std::string() : std::string(made);
 }
