@@ -28,6 +28,7 @@
 
 #include "base/windows_names.h"
 #include "document/file_system.h"
+#include "document/file_system_windows_seam.h"
 
 namespace {
 
@@ -38,6 +39,16 @@ constexpr std::size_t COPY_BLOCK = 256 * 1024;
 // Random names are hardly ever taken; this many tries only ends a hopeless search.
 constexpr int NAME_ATTEMPTS = 100;
 constexpr const wchar_t* HIDDEN_PREFIX = L".nupo-save-";
+// A virus scanner or an indexer that has just opened a file holds it for a moment: a replace that
+// it refuses is tried again after these pauses, about a second in all.
+constexpr DWORD RETRY_PAUSES_MS[] = {20, 50, 100, 200, 300, 400};
+
+ReplaceFileCall replaceFileCall = ReplaceFileW;
+
+bool isPassing(DWORD error) {
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+           error == ERROR_ACCESS_DENIED || error == ERROR_UNABLE_TO_REMOVE_REPLACED;
+}
 
 // An open handle that is closed on every path out.
 class Handle {
@@ -187,8 +198,9 @@ class TemporaryFile {
         : file(INVALID_HANDLE_VALUE) {
         for (int attempt = 0; attempt < NAME_ATTEMPTS; ++attempt) {
             const std::wstring candidate = directory + HIDDEN_PREFIX + randomLetters();
+            // Hidden until it takes the document's name, as it is on Linux by its dot.
             const HANDLE made = CreateFileW(wide(candidate), GENERIC_READ | GENERIC_WRITE, 0,
-                                            security, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                            security, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
             if (made != INVALID_HANDLE_VALUE) {
                 file.reset(made);
                 name = candidate;
@@ -246,7 +258,8 @@ bool saveNewFile(const std::wstring& target, Existing existing, const ContentWri
     }
     const DWORD flags =
         MOVEFILE_WRITE_THROUGH | (existing == Existing::replace ? MOVEFILE_REPLACE_EXISTING : 0);
-    if (!MoveFileExW(wide(temporary.path()), wide(target), flags)) {
+    if (!SetFileAttributesW(wide(temporary.path()), FILE_ATTRIBUTE_NORMAL) ||
+        !MoveFileExW(wide(temporary.path()), wide(target), flags)) {
         return false;
     }
     temporary.keep();
@@ -279,22 +292,43 @@ bool takeAttributes(const TemporaryFile& temporary, DWORD attributes) {
     return SetFileAttributesW(wide(temporary.path()), kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL);
 }
 
-// The temporary file takes the document's place. When ReplaceFileW has already taken the
-// document's name away but could not give it to the new file, the new file is moved there.
-bool replaceWith(TemporaryFile& temporary, const std::wstring& target) {
-    if (ReplaceFileW(wide(target), wide(temporary.path()), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
-                     nullptr, nullptr)) {
-        temporary.keep();
-        return true;
+enum class Replaced { yes, no, notAllowed };
+
+// The temporary file takes the document's place. The old file goes to a backup name meanwhile,
+// so that whatever ReplaceFileW's failure, the document's name holds the old text or the new one:
+// ERROR_UNABLE_TO_MOVE_REPLACEMENT leaves both files their names;
+// ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 leaves the old one at the backup name, where the new one is
+// moved into the name or else the old one put back; ERROR_UNABLE_TO_REMOVE_REPLACED and a sharing
+// or access failure leave both their names, and are tried again for a while. An access failure that
+// lasts says that the user may write the file but not replace it.
+Replaced replaceWith(TemporaryFile& temporary, const std::wstring& target) {
+    const std::wstring backup = directoryOf(target) + HIDDEN_PREFIX + randomLetters();
+    DWORD error = 0;
+    for (std::size_t attempt = 0;; ++attempt) {
+        if (replaceFileCall(wide(target), wide(temporary.path()), wide(backup),
+                            REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+            temporary.keep();
+            DeleteFileW(wide(backup));
+            return Replaced::yes;
+        }
+        error = GetLastError();
+        if (!isPassing(error) || attempt == std::size(RETRY_PAUSES_MS)) {
+            break;
+        }
+        Sleep(RETRY_PAUSES_MS[attempt]);
     }
-    if (GetLastError() == ERROR_UNABLE_TO_MOVE_REPLACEMENT) {
+    if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
         if (MoveFileExW(wide(temporary.path()), wide(target), MOVEFILE_WRITE_THROUGH)) {
             temporary.keep();
-            return true;
+            DeleteFileW(wide(backup));
+            return Replaced::yes;
         }
-        temporary.keep();  // the new text has no other name now
+        if (!MoveFileExW(wide(backup), wide(target), MOVEFILE_WRITE_THROUGH)) {
+            temporary.keep();  // neither took the name back: both texts stay where they are
+        }
+        return Replaced::no;
     }
-    return false;
+    return error == ERROR_ACCESS_DENIED ? Replaced::notAllowed : Replaced::no;
 }
 
 // Opening the file for writing is what tells whether the user may write it, and whether another
@@ -319,7 +353,14 @@ bool saveOverFile(const std::wstring& target, DWORD attributes, const ContentWri
         return false;
     }
     file.close();
-    return replaceWith(temporary, target);
+    const Replaced replaced = replaceWith(temporary, target);
+    if (replaced != Replaced::notAllowed) {
+        return replaced == Replaced::yes;
+    }
+    // Written in place once a copy of the old text is on the disk, as on Linux.
+    file.reset(CreateFileW(wide(target), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return file.isOpen() && saveInPlaceKeepingACopy(file, directory, writeContent);
 }
 
 }  // namespace
@@ -472,4 +513,8 @@ void* mapPages(std::size_t bytes) {
 
 void unmapPages(void* pages, std::size_t) {
     VirtualFree(pages, 0, MEM_RELEASE);
+}
+
+void replaceFileCallForTests(ReplaceFileCall call) {
+    replaceFileCall = call != nullptr ? call : ReplaceFileW;
 }

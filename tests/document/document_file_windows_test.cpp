@@ -16,8 +16,10 @@
 #include "console/console.h"
 #include "console/memory_console.h"
 #include "document/document_file.h"
+#include "document/file_system_windows_seam.h"
 #include "document/text_buffer.h"
 #include "tests/document/document_test_support.h"
+#include "tests/support/named_case.h"
 
 namespace {
 
@@ -250,6 +252,77 @@ TEST_F(WindowsSaveTest, ADocumentOfALongPathIsSavedAndOpened) {
             EXPECT_TRUE(RemoveDirectoryW(made->c_str()));
         }
     }
+}
+
+// ReplaceFileW failing as Windows documents it may, through the save's seam: the document's name
+// holds the old text or the new one after each, nothing else stays beside it, and a refusal that
+// passes is waited out.
+int refusalsLeft = 0;
+
+BOOL movesTheOldFileAsideAndStops(LPCWSTR replaced, LPCWSTR, LPCWSTR backup, DWORD, LPVOID,
+                                  LPVOID) {
+    MoveFileExW(replaced, backup, 0);
+    SetLastError(ERROR_UNABLE_TO_MOVE_REPLACEMENT_2);
+    return FALSE;
+}
+
+BOOL movesNothing(LPCWSTR, LPCWSTR, LPCWSTR, DWORD, LPVOID, LPVOID) {
+    SetLastError(ERROR_UNABLE_TO_MOVE_REPLACEMENT);
+    return FALSE;
+}
+
+BOOL isSharedForAWhile(LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup, DWORD flags,
+                       LPVOID exclude, LPVOID reserved) {
+    if (refusalsLeft > 0) {
+        --refusalsLeft;
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return FALSE;
+    }
+    return ReplaceFileW(replaced, replacement, backup, flags, exclude, reserved);
+}
+
+BOOL mayNotBeReplaced(LPCWSTR, LPCWSTR, LPCWSTR, DWORD, LPVOID, LPVOID) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+}
+
+struct ReplaceCase : NamedCase {
+    ReplaceFileCall call;
+    int refusals;
+    bool saved;
+};
+
+class ReplaceFailure : public WindowsSaveTest, public testing::WithParamInterface<ReplaceCase> {
+  protected:
+    void TearDown() override { replaceFileCallForTests(nullptr); }
+};
+
+TEST_P(ReplaceFailure, LeavesTheOldTextOrTheNewUnderTheName) {
+    writeFile(name, OLD_FILE);
+    refusalsLeft = GetParam().refusals;
+    replaceFileCallForTests(GetParam().call);
+    EXPECT_EQ(save(buffer, name), GetParam().saved);
+    replaceFileCallForTests(nullptr);
+    EXPECT_EQ(readFile(name), GetParam().saved ? NEW_FILE : OLD_FILE);
+    EXPECT_EQ(namesIn(directory.path()), std::set<std::string>{"doc.qzn"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, ReplaceFailure,
+    testing::Values(
+        ReplaceCase{{"OldFileMovedAsideAndLeftThere"}, movesTheOldFileAsideAndStops, 0, true},
+        ReplaceCase{{"NeitherFileMoved"}, movesNothing, 0, false},
+        ReplaceCase{{"SharedForAWhile"}, isSharedForAWhile, 3, true},
+        ReplaceCase{{"SharedForLongerThanASecond"}, isSharedForAWhile, 100, false},
+        ReplaceCase{{"WritableButNotReplaceable"}, mayNotBeReplaced, 0, true}),
+    CaseName());
+
+// The temporary is hidden while it is one; the document it becomes is not.
+TEST_F(WindowsSaveTest, ANewDocumentIsNotHidden) {
+    ASSERT_TRUE(save(buffer, name));
+    EXPECT_EQ(attributesOf(name) & FILE_ATTRIBUTE_HIDDEN, 0u);
+    ASSERT_TRUE(save(buffer, name));
+    EXPECT_EQ(attributesOf(name) & FILE_ATTRIBUTE_HIDDEN, 0u);
 }
 
 TEST_F(WindowsSaveTest, ANameWithPolishLettersIsAFileOfThatName) {
