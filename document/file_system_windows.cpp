@@ -269,8 +269,8 @@ bool saveNewFile(const std::wstring& target, Existing existing, const ContentWri
 // The old text goes to the copy, on the disk, before the file is touched. After a failure the old
 // text is put back and the copy goes; when even that fails, the copy stays.
 bool saveInPlaceKeepingACopy(Handle& file, const std::wstring& directory,
-                             const ContentWriter& writeContent) {
-    TemporaryFile copy(directory);
+                             const ContentWriter& writeContent, SECURITY_ATTRIBUTES* security) {
+    TemporaryFile copy(directory, security);
     if (!copy.created() || !copyContent(file.get(), copy.handle())) {
         return false;
     }
@@ -291,6 +291,59 @@ bool takeAttributes(const TemporaryFile& temporary, DWORD attributes) {
     const DWORD kept = attributes & SETTABLE;
     return SetFileAttributesW(wide(temporary.path()), kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL);
 }
+
+std::wstring userSid();
+
+// Who may do what with the file `name`, for a file made beside it that no more users may read:
+// its entries as entries of the new file's own, none inherited from the folder besides, and the
+// user's right to remove or rename what the program made (the temporary's name is given to the
+// document). Null where they cannot be read.
+class RightsLike {
+  public:
+    explicit RightsLike(const std::wstring& name) {
+        DWORD needed = 0;
+        GetFileSecurityW(wide(name), DACL_SECURITY_INFORMATION, nullptr, 0, &needed);
+        std::vector<unsigned char> found(needed);
+        LPWSTR text = nullptr;
+        const std::wstring user = userSid();
+        if (needed == 0 || user.empty() ||
+            !GetFileSecurityW(wide(name), DACL_SECURITY_INFORMATION, found.data(), needed,
+                              &needed) ||
+            !ConvertSecurityDescriptorToStringSecurityDescriptorW(
+                found.data(), SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr)) {
+            return;
+        }
+        std::wstring entries = text;
+        LocalFree(text);
+        const std::size_t first = entries.find(L'(');
+        if (entries.rfind(L"D:", 0) != 0 || first == std::wstring::npos) {
+            return;
+        }
+        entries = entries.substr(first);
+        for (std::size_t at = entries.find(L";ID;"); at != std::wstring::npos;
+             at = entries.find(L";ID;", at)) {
+            entries.replace(at, 4, L";;");
+        }
+        if (ConvertStringSecurityDescriptorToSecurityDescriptorW(
+                (L"D:P" + entries + L"(A;;SD;;;" + user + L")").c_str(), SDDL_REVISION_1,
+                &descriptor, nullptr)) {
+            attributes.lpSecurityDescriptor = descriptor;
+        }
+    }
+    ~RightsLike() {
+        if (descriptor != nullptr) {
+            LocalFree(descriptor);
+        }
+    }
+    RightsLike(const RightsLike&) = delete;
+    RightsLike& operator=(const RightsLike&) = delete;
+
+    SECURITY_ATTRIBUTES* security() { return descriptor != nullptr ? &attributes : nullptr; }
+
+  private:
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    SECURITY_ATTRIBUTES attributes{sizeof(SECURITY_ATTRIBUTES), nullptr, FALSE};
+};
 
 enum class Replaced { yes, no, notAllowed };
 
@@ -342,10 +395,12 @@ bool saveOverFile(const std::wstring& target, DWORD attributes, const ContentWri
         return false;
     }
     const std::wstring directory = directoryOf(target);
+    // The temporary and the copy hold the text too: no more users may read them than the file.
+    RightsLike rights(target);
     if (information.nNumberOfLinks > 1) {
-        return saveInPlaceKeepingACopy(file, directory, writeContent);
+        return saveInPlaceKeepingACopy(file, directory, writeContent, rights.security());
     }
-    TemporaryFile temporary(directory);
+    TemporaryFile temporary(directory, rights.security());
     if (!temporary.created()) {
         return temporary.creationError() == ERROR_ACCESS_DENIED && writeInPlace(file, writeContent);
     }
@@ -360,7 +415,8 @@ bool saveOverFile(const std::wstring& target, DWORD attributes, const ContentWri
     // Written in place once a copy of the old text is on the disk, as on Linux.
     file.reset(CreateFileW(wide(target), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    return file.isOpen() && saveInPlaceKeepingACopy(file, directory, writeContent);
+    return file.isOpen() &&
+           saveInPlaceKeepingACopy(file, directory, writeContent, rights.security());
 }
 
 }  // namespace
@@ -451,8 +507,18 @@ std::wstring userSid() {
 bool writeNewFileSafely(const std::string& name, const NewFileAccess& access,
                         const ContentWriter& writeContent) {
     if (!access.ownerOnly) {
-        // A new file gets what its folder gives new files, as the file beside it did.
-        return writeFileSafely(name, Existing::keep, writeContent);
+        std::wstring like;
+        if (access.sameAs.empty() || !windowsName(access.sameAs, like) || !makeFull(like) ||
+            GetFileAttributesW(wide(like)) == INVALID_FILE_ATTRIBUTES) {
+            // A new file gets what its folder gives new files, as the file beside it did.
+            return writeFileSafely(name, Existing::keep, writeContent);
+        }
+        std::wstring target;
+        if (!windowsName(name, target) || !makeFull(target)) {
+            return false;
+        }
+        RightsLike rights(like);
+        return saveNewFile(target, Existing::keep, writeContent, rights.security());
     }
     std::wstring target;
     if (!windowsName(name, target) || !makeFull(target) ||
@@ -460,12 +526,13 @@ bool writeNewFileSafely(const std::string& name, const NewFileAccess& access,
         GetLastError() != ERROR_FILE_NOT_FOUND) {
         return false;
     }
-    // Full access for the user and the system alone, none inherited from the folder.
+    // Owned by the user, full access for the user and the system alone, none inherited from the
+    // folder.
     const std::wstring user = userSid();
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     if (user.empty() || !ConvertStringSecurityDescriptorToSecurityDescriptorW(
-                            (L"D:P(A;;FA;;;" + user + L")(A;;FA;;;SY)").c_str(), SDDL_REVISION_1,
-                            &descriptor, nullptr)) {
+                            (L"O:" + user + L"D:P(A;;FA;;;" + user + L")(A;;FA;;;SY)").c_str(),
+                            SDDL_REVISION_1, &descriptor, nullptr)) {
         return false;
     }
     SECURITY_ATTRIBUTES security{sizeof(SECURITY_ATTRIBUTES), descriptor, FALSE};

@@ -66,6 +66,39 @@ std::string accessOf(const std::string& name) {
     return std::string(access.begin(), access.end());
 }
 
+// The owner's SID, as text.
+std::string ownerOf(const std::string& name) {
+    DWORD needed = 0;
+    GetFileSecurityW(wide(name).c_str(), OWNER_SECURITY_INFORMATION, nullptr, 0, &needed);
+    std::vector<unsigned char> descriptor(needed);
+    PSID owner = nullptr;
+    BOOL defaulted = FALSE;
+    LPWSTR text = nullptr;
+    if (needed == 0 ||
+        !GetFileSecurityW(wide(name).c_str(), OWNER_SECURITY_INFORMATION, descriptor.data(), needed,
+                          &needed) ||
+        !GetSecurityDescriptorOwner(descriptor.data(), &owner, &defaulted) || owner == nullptr ||
+        !ConvertSidToStringSidW(owner, &text)) {
+        return "unknown";
+    }
+    const std::wstring sid = text;
+    LocalFree(text);
+    return std::string(sid.begin(), sid.end());
+}
+
+// Gives the file `name` the rights `sddl` (a DACL in the security descriptor language).
+bool giveRights(const std::string& name, const std::wstring& sddl) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1,
+                                                              &descriptor, nullptr)) {
+        return false;
+    }
+    const bool given =
+        SetFileSecurityW(wide(name).c_str(), DACL_SECURITY_INFORMATION, descriptor) != 0;
+    LocalFree(descriptor);
+    return given;
+}
+
 class WindowsSaveTest : public testing::Test {
   protected:
     WindowsSaveTest() { fill(buffer, "new text" + MARK, 8); }
@@ -167,6 +200,9 @@ TEST_F(WindowsSaveTest, ANewFileForItsOwnerAloneIsMadeAndNeverOverAnother) {
     EXPECT_NE(access.find("(A;;FA;;;SY)"), std::string::npos) << access;
     EXPECT_NE(access.find("(A;;FA;;;S-1-5-"), std::string::npos) << access;
     EXPECT_EQ(std::count(access.begin(), access.end(), '('), 2) << access;
+    // Owned by the user whose entry it has.
+    const std::size_t user = access.find("(A;;FA;;;S-1-5-") + 9;
+    EXPECT_EQ(ownerOf(own), access.substr(user, access.find(')', user) - user));
     writeFile(own, OLD_FILE);
     EXPECT_FALSE(saveAsNewFile(buffer, own, NewFileAccess{std::string(), true}));
     EXPECT_EQ(readFile(own), OLD_FILE);
@@ -316,6 +352,42 @@ INSTANTIATE_TEST_SUITE_P(
         ReplaceCase{{"SharedForLongerThanASecond"}, isSharedForAWhile, 100, false},
         ReplaceCase{{"WritableButNotReplaceable"}, mayNotBeReplaced, 0, true}),
     CaseName());
+
+// The rights of the temporary while it is one, seen by the seam.
+std::string temporaryAccess;
+
+BOOL notesTheTemporarysRights(LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup, DWORD flags,
+                              LPVOID exclude, LPVOID reserved) {
+    const std::wstring name = replacement;
+    temporaryAccess = accessOf(std::filesystem::path(name).string());
+    return ReplaceFileW(replaced, replacement, backup, flags, exclude, reserved);
+}
+
+// The temporary of a save and a file made beside the document like it (the recovery file) may be
+// read by no more users than the document: they take its entries, not the folder's.
+TEST_F(WindowsSaveTest, TheTemporaryAndAFileLikeTheDocumentTakeItsRights) {
+    writeFile(name, OLD_FILE);
+    const std::string own = ownerOf(name);
+    ASSERT_NE(own, "unknown");
+    const std::wstring owner(own.begin(), own.end());
+    ASSERT_TRUE(giveRights(name, L"D:P(A;;FA;;;" + owner + L")"));
+    replaceFileCallForTests(notesTheTemporarysRights);
+    const bool saved = save(buffer, name);
+    replaceFileCallForTests(nullptr);
+    ASSERT_TRUE(saved);
+    for (const std::string& access :
+         {temporaryAccess, [&] {
+              const std::string beside = directory / "beside.qzn";
+              EXPECT_TRUE(saveAsNewFile(buffer, beside, NewFileAccess{name, false}));
+              return accessOf(beside);
+          }()}) {
+        EXPECT_NE(access.find("(A;;FA;;;" + own + ")"), std::string::npos) << access;
+        // Besides the user's own right to give the temporary's name away, nothing.
+        EXPECT_EQ(std::count(access.begin(), access.end(), '('), 2) << access;
+        EXPECT_EQ(access.find(";;;BU)"), std::string::npos) << access;
+        EXPECT_EQ(access.find(";;;WD)"), std::string::npos) << access;
+    }
+}
 
 // The temporary is hidden while it is one; the document it becomes is not.
 TEST_F(WindowsSaveTest, ANewDocumentIsNotHidden) {
