@@ -1,7 +1,12 @@
 # Run by ctest after the tests (CTestCustom.cmake): prints the reason that each skipped test gave
 # (GoogleTest writes it between "Skipped" and "[  SKIPPED ]"), which ctest itself does not show.
 # It never fails: a log that cannot be read only says so.
-set(log "${BUILD_DIRECTORY}/Testing/Temporary/LastTest.log")
+# ctest writes the log of the run under way as LastTest.log.tmp and gives it its name only after
+# this script: LastTest.log is then the run before.
+set(log "${BUILD_DIRECTORY}/Testing/Temporary/LastTest.log.tmp")
+if(NOT EXISTS "${log}")
+    set(log "${BUILD_DIRECTORY}/Testing/Temporary/LastTest.log")
+endif()
 if(NOT EXISTS "${log}")
     message("No reasons of skipped tests: ${log} was not written (is the build directory writable?)")
     return()
