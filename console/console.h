@@ -29,6 +29,11 @@ void openConsole();
 // Gives the terminal back exactly as openConsole found it, after putting all pending output on
 // it. Safe to call more than once.
 void closeConsole();
+// Writes `text` on standard error once the console is closed, as a notice for the user that starts
+// on a row of its own: what the terminal did not take of the console's last bytes (a terminal
+// stopped, as Ctrl-S stops it, takes nothing) goes in front of it, since the notice waits for the
+// terminal anyway.
+void writeNotice(std::string_view text);
 
 // One keystroke, unechoed, without waiting for Enter: 0 to 255, or INPUT_ENDED. A character
 // typed or pasted on a terminal or a console gives the bytes that it becomes in the text

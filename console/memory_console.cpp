@@ -74,6 +74,10 @@ void openConsole() {}
 
 void closeConsole() {}
 
+void writeNotice(std::string_view text) {
+    std::cerr << text << std::flush;
+}
+
 int readKey() {
     MemoryConsole& console = memory();
     std::cout.flush();

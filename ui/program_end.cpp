@@ -1,7 +1,7 @@
 #include "ui/program_end.h"
 
 #include <cstdlib>
-#include <iostream>
+#include <string>
 
 #include "console/console.h"
 #include "ui/recovery_file.h"
@@ -11,12 +11,8 @@ namespace {
 // The terminal is given back by now, so nothing shows the name's control bytes as glyphs on the
 // way: they are turned into their glyphs here, and cannot act on the terminal.
 void tellWhereTheTextWent(bool written, const std::string& recoveryName) {
-    if (written) {
-        std::cerr << TEXT_KEPT_IN << textAsShown(recoveryName) << '\n';
-    } else {
-        std::cerr << SAVE_FAILED << '\n';
-    }
-    std::cerr.flush();
+    writeNotice(written ? std::string(TEXT_KEPT_IN) + textAsShown(recoveryName) + '\n'
+                        : std::string(SAVE_FAILED) + '\n');
 }
 
 int readKeyFor(const TextBuffer* document, const std::string& name) {

@@ -118,6 +118,12 @@ void closeConsole() {
     console.open = false;
 }
 
+void writeNotice(std::string_view text) {
+    std::string notice = isatty(STDERR_FILENO) == 1 ? takeClosingUntaken() : std::string();
+    notice.append(text);
+    std::cerr << notice << std::flush;
+}
+
 int readKey() {
     return readTerminalKey();
 }

@@ -1,5 +1,8 @@
 #include "console/linux/terminal_screen_linux.h"
 
+#include <string>
+#include <utility>
+
 #include "console/control_sequences.h"
 #include "console/linux/ending_signals_linux.h"
 #include "console/linux/terminal_modes_linux.h"
@@ -17,6 +20,8 @@ struct TerminalScreen {
     TerminalWriter writer;
     // When the resync under way began, for the rate at which the terminal takes one.
     PlanClock::time_point resyncBegan;
+    // The last bytes that the terminal did not take when the screen was closed.
+    std::string closingUntaken;
 };
 
 TerminalScreen& screen() {
@@ -87,8 +92,15 @@ void endTerminalScreen() {
     noteCursorHidden(false);
     // One try after a cut: the terminal takes no more, and the program is on its way out.
     terminal.writer.broken = false;
-    writeWhatTerminalTakes(terminal.writer);
+    const TerminalWriter& writer = terminal.writer;
+    if (!writeWhatTerminalTakes(terminal.writer) && !writer.broken) {
+        terminal.closingUntaken = writer.pending.substr(writer.taken);
+    }
     terminal.writer.broken = terminal.writer.broken || cut;
+}
+
+std::string takeClosingUntaken() {
+    return std::exchange(screen().closingUntaken, std::string());
 }
 
 void closeTerminalScreen() {

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <streambuf>
+#include <string>
 #include <string_view>
 
 #include "console/text_edit.h"
@@ -23,6 +24,8 @@ std::streambuf& openTerminalScreen(int fd);
 // for what follows. After an ending signal cut a write short, what the terminal has not yet taken
 // is dropped and the sequence that the terminal may be in the middle of is ended.
 void endTerminalScreen();
+// What the terminal did not take of those last bytes (nothing when it took them all), once.
+std::string takeClosingUntaken();
 // Gives the descriptor back, whatever the terminal has not taken.
 void closeTerminalScreen();
 bool terminalScreenOpen();

@@ -166,6 +166,10 @@ void closeConsole() {
     console.open = false;
 }
 
+void writeNotice(std::string_view text) {
+    std::cerr << text << std::flush;
+}
+
 int readKey() {
     return readWindowsKey();
 }

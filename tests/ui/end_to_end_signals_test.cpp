@@ -267,8 +267,15 @@ TEST_F(EndToEndSignals, AStoppedTerminalLeavesTheProgramAsleepAtItsNotice) {
     close(terminal);
     ASSERT_TRUE(session->waitForExit());
     EXPECT_EQ(session->exitCode(), 128 + SIGTERM);
-    EXPECT_NE(session->screenText().find("Dokumentu nie zapisano; tekst jest w pliku doc.save"),
-              std::string::npos)
+    // On a row of its own, though the terminal took none of the program's closing bytes.
+    const std::vector<std::string> rows = session->rows();
+    EXPECT_NE(std::find_if(rows.begin(), rows.end(),
+                           [](const std::string& row) {
+                               return row.rfind(
+                                          "Dokumentu nie zapisano; tekst jest w pliku doc.save",
+                                          0) == 0;
+                           }),
+              rows.end())
         << session->screenText();
 }
 
