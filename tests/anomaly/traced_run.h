@@ -1,0 +1,41 @@
+// The real program run under strace, which can make one of its system calls fail or kill it there:
+// the anomaly tests' way of treating the program as a failing disk or a crash would.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// How a run ends once its script is read.
+enum class Ending {
+    script,      // the script leads out of the program, or its end of input does
+    terminated,  // a SIGTERM while the program waits for more input
+    hungUp,      // a SIGHUP then
+};
+
+struct TracedRun {
+    std::string directory;  // the current directory; HOME and TMPDIR are its home/ and tmp/
+    std::string input;      // standard input, the words and keys of the script
+    Ending ending = Ending::script;
+    // strace's own arguments before the program: the calls traced, the fault injected.
+    std::vector<std::string> straceArguments;
+    // Run as the user of tests/support/unprivileged_user.h.
+    bool unprivileged = true;
+    // With Ending::script: once the program waits for more input, `meanwhile` is done and then
+    // `laterInput` typed, the end of input after it.
+    std::function<void()> meanwhile;
+    std::string laterInput;
+};
+
+struct RunResult {
+    bool finished = false;  // ended by itself or by the signal sent; false on a timeout
+    bool killed = false;    // ended by SIGKILL
+    std::string output;
+    std::string errors;
+};
+
+// Whether strace is there to be run.
+bool straceAvailable();
+
+// Runs the program `program` as `run` says, without strace where `straceArguments` is empty.
+RunResult runTraced(const std::string& program, const TracedRun& run);
