@@ -10,12 +10,11 @@
 
 // Writes `buffer` to the file `name`, never over a file that the user may not write. The old text
 // stays until the new one is on the disk: a new file takes the name only when complete, and a
-// file written in place (one with more names than one, or an owner that the user cannot give a
-// file) has a copy of its old text beside it meanwhile; only in a directory that takes no new file
-// is a file written in place without one. True when the whole document is on the disk; on false
-// the file holds what it held before, but where it was written in place without a copy, or where
-// only its directory failed to reach the disk.
+// file written in place (one with more names than one, an owner that the user cannot give a file,
+// or in a directory that takes no new file) has a copy of its old text on the disk meanwhile, or
+// is not written. True when the whole document is on the disk; saveReporting tells the rest.
 bool save(const TextBuffer& buffer, const std::string& name);
+WriteReport saveReporting(const TextBuffer& buffer, const std::string& name);
 
 enum class LoadResult { loaded, notOpened, notADocument };
 
@@ -31,3 +30,5 @@ bool load(TextBuffer& buffer, const std::string& name);
 // as `access` says. True when the whole document is on the disk; on false nothing is left behind.
 bool saveAsNewFile(const TextBuffer& buffer, const std::string& name,
                    const NewFileAccess& access = NewFileAccess{});
+WriteReport saveAsNewFileReporting(const TextBuffer& buffer, const std::string& name,
+                                   const NewFileAccess& access = NewFileAccess{});

@@ -48,29 +48,39 @@ bool writeDocument(OutputFile file, const TextBuffer& buffer) {
 
 // Building a path can run out of memory; the temporary file is gone with the unwinding.
 template <typename Write>
-bool guardedWrite(const std::string& name, const Write& write) {
+WriteReport guardedWrite(const std::string& name, const Write& write) {
     if (name.empty() || name.find('\0') != std::string::npos) {
-        return false;
+        return WriteReport{};
     }
     try {
         return write();
     } catch (const std::bad_alloc&) {
-        return false;
+        return WriteReport{};
     }
 }
 
 }  // namespace
 
-bool save(const TextBuffer& buffer, const std::string& name) {
+WriteReport saveReporting(const TextBuffer& buffer, const std::string& name) {
     return guardedWrite(name, [&] {
-        return writeFileSafely(name, Existing::replace,
-                               [&buffer](OutputFile file) { return writeDocument(file, buffer); });
+        return writeFileReporting(name, Existing::replace, [&buffer](OutputFile file) {
+            return writeDocument(file, buffer);
+        });
+    });
+}
+
+bool save(const TextBuffer& buffer, const std::string& name) {
+    return saveReporting(buffer, name).result == WriteResult::written;
+}
+
+WriteReport saveAsNewFileReporting(const TextBuffer& buffer, const std::string& name,
+                                   const NewFileAccess& access) {
+    return guardedWrite(name, [&] {
+        return writeNewFileReporting(
+            name, access, [&buffer](OutputFile file) { return writeDocument(file, buffer); });
     });
 }
 
 bool saveAsNewFile(const TextBuffer& buffer, const std::string& name, const NewFileAccess& access) {
-    return guardedWrite(name, [&] {
-        return writeNewFileSafely(
-            name, access, [&buffer](OutputFile file) { return writeDocument(file, buffer); });
-    });
+    return saveAsNewFileReporting(buffer, name, access).result == WriteResult::written;
 }

@@ -9,7 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 // A regular file opened for reading, closed by the destructor.
 class InputFile {
@@ -45,10 +47,35 @@ enum class Existing { replace, keep };
 using ContentWriter = std::function<bool(OutputFile)>;
 
 // Puts what `writeContent` writes under `name`, never over a file that the user may not write.
-// The old text stays until the new one is on the disk (see document_file.h for the rare cases
-// where it cannot). With Existing::keep only where nothing has that name yet. True when the whole
-// content is on the disk.
+// The old text stays until the new one is on the disk (see WriteReport). With Existing::keep only
+// where nothing has that name yet. True when the whole content is on the disk.
 bool writeFileSafely(const std::string& name, Existing existing, const ContentWriter& writeContent);
+
+// How a write ended.
+enum class WriteResult {
+    // The whole content is under the name, and on the disk.
+    written,
+    // The whole content is under the name, but the directory that gives it the name did not
+    // confirm that it is on the disk: a crash of the system may still bring the old file back.
+    writtenFolderUnsure,
+    // The name holds what it held before.
+    failed,
+    // A write in place failed and its old text could not be put back: the file may hold neither
+    // text, and the old one is in `oldTextCopy`.
+    oldTextAside,
+};
+struct WriteReport {
+    WriteResult result = WriteResult::failed;
+    std::string oldTextCopy;
+};
+// Whether the whole content is under the name, sure to be on the disk or not.
+inline bool wholeUnderName(const WriteReport& report) {
+    return report.result == WriteResult::written ||
+           report.result == WriteResult::writtenFolderUnsure;
+}
+// writeFileSafely, telling how it ended.
+WriteReport writeFileReporting(const std::string& name, Existing existing,
+                               const ContentWriter& writeContent);
 
 // Who may read a new file: no more users than may read the file `sameAs` (its permission bits,
 // and its group where the user may give a file that group; where no file has that name, what a
@@ -61,6 +88,26 @@ struct NewFileAccess {
 // is taken, by a link too, nothing is written: a link that someone placed is never followed.
 bool writeNewFileSafely(const std::string& name, const NewFileAccess& access,
                         const ContentWriter& writeContent);
+// writeNewFileSafely, telling how it ended (never with WriteResult::oldTextAside).
+WriteReport writeNewFileReporting(const std::string& name, const NewFileAccess& access,
+                                  const ContentWriter& writeContent);
+
+// What tells a file apart from another one put under its name, or from itself changed: the file
+// (device and number, where the system has them), its size and the time of its last change.
+struct FileStamp {
+    std::uint64_t device = 0;
+    std::uint64_t number = 0;
+    std::int64_t size = 0;
+    std::int64_t modified = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+// The stamp of the file that `name` stands for; none where there is none, or it cannot be seen.
+std::optional<FileStamp> stampOf(const std::string& name);
+
+// The copies of its old text that a write in place of the file `name` left where a crash or a
+// failure stopped it: beside the file (named as `name`'s directory names it), else in the
+// current, the home or the temporary directory (by their full paths).
+std::vector<std::string> oldTextCopiesOf(const std::string& name);
 
 // The user's home directory and the directory for temporary files, as the system names them;
 // empty where there is none.

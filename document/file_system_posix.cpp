@@ -6,10 +6,11 @@
 // As a rule the new content goes to a temporary file in the same directory, reaches the disk, and
 // only then takes the name, so that a failure at any moment leaves either the old file or the new
 // one, never a mixture. A file that a new file cannot stand in for (one with more names than one,
-// or an owner or group that the user cannot give a file) is written in place instead, once a copy
-// of its old text is on the disk beside it; the copy puts the old text back after a failure and
-// keeps it after a crash. Only where the directory takes no new file at all is a file written in
-// place with nothing to fall back on.
+// an owner or group that the user cannot give a file, or a directory that takes no new file) is
+// written in place instead, and only once a copy of its old text is on the disk under a name that
+// the next open finds (beside it, else in the current, home or temporary directory); the copy puts
+// the old text back after a failure and keeps it after a crash. Where no copy can be made, the
+// file is not written at all.
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/mman.h>
@@ -25,6 +26,8 @@
 #include <new>
 #include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "base/write_all.h"
 #include "document/file_descriptor_posix.h"
@@ -126,10 +129,34 @@ bool writeInPlace(FileDescriptor& file, const ContentWriter& writeContent) {
            endAndFlush(file.get()) && file.close();
 }
 
-// The temporary file, complete and on the disk, with a name to be renamed from.
-bool writeTemporary(TemporaryFile& temporary, const ContentWriter& writeContent) {
+// A name that took its place in `directory`: whether the directory is on the disk with it.
+WriteReport named(const std::string& directory) {
+    return WriteReport{
+        syncDirectory(directory) ? WriteResult::written : WriteResult::writtenFolderUnsure,
+        std::string()};
+}
+
+// The temporary file, complete and on the disk, in place of any file of the name `target`.
+bool replaceByTemporary(TemporaryFile& temporary, const ContentWriter& writeContent,
+                        const std::string& target) {
     return writeContent(OutputFile{temporary.fd()}) && fsync(temporary.fd()) == 0 &&
-           temporary.giveHiddenName() && temporary.close();
+           temporary.giveHiddenName() && temporary.close() && temporary.replace(target);
+}
+
+// The temporary file, complete and on the disk, under the name `target`, which nothing had. The
+// file is linked straight from no name to `target` where it has none, so that a crash can leave
+// no hidden name behind.
+bool linkTemporary(TemporaryFile& temporary, const ContentWriter& writeContent,
+                   const std::string& target) {
+    if (!writeContent(OutputFile{temporary.fd()}) || fsync(temporary.fd()) != 0 ||
+        !temporary.linkAs(target)) {
+        return false;
+    }
+    if (!temporary.close()) {
+        unlink(target.c_str());
+        return false;
+    }
+    return true;
 }
 
 // Opens a new file, until then its owner's alone, to the readers that `access` allows, before
@@ -158,35 +185,119 @@ bool grantAccess(int fd, const NewFileAccess& access) {
 }
 
 // A document where no file of the name exists: made complete, then given the name.
-bool saveNewFile(const ContentWriter& writeContent, const std::string& target,
-                 const std::string& directory, Existing existing, const NewFileAccess& access) {
+WriteReport saveNewFile(const ContentWriter& writeContent, const std::string& target,
+                        const std::string& directory, Existing existing,
+                        const NewFileAccess& access) {
     TemporaryFile temporary(directory);
     if (!temporary.created() || !grantAccess(temporary.fd(), access) ||
-        !writeTemporary(temporary, writeContent)) {
-        return false;
+        !(existing == Existing::replace ? replaceByTemporary(temporary, writeContent, target)
+                                        : linkTemporary(temporary, writeContent, target))) {
+        return WriteReport{};
     }
-    const bool named =
-        existing == Existing::replace ? temporary.replace(target) : temporary.linkAs(target);
-    return named && syncDirectory(directory);
+    return named(directory);
 }
 
-// The old text goes to `copy` and, under the copy's name, to the disk before the file is
-// touched. After a failure the old text is put back and the copy goes; when even that fails,
-// the copy stays.
-bool saveInPlaceKeepingACopy(FileDescriptor& file, TemporaryFile& copy, const std::string& target,
-                             const std::string& directory, const ContentWriter& writeContent) {
-    if (!copyContent(file.get(), copy.fd()) || !copy.giveHiddenName() ||
-        !syncDirectory(directory)) {
-        return false;
+// The copy of an old text is named after the file that it belongs to, its device and number,
+// which every name of the file shares and a write in place keeps; .1, .2, ... follow where a
+// copy that an earlier crash left has the name.
+constexpr const char* COPY_PREFIX = ".nupo-old-";
+constexpr int MOST_COPIES = 100;
+
+std::string copyName(const struct stat& file, int number) {
+    std::string name =
+        COPY_PREFIX + std::to_string(file.st_dev) + "-" + std::to_string(file.st_ino);
+    return number == 0 ? name : name + "." + std::to_string(number);
+}
+
+std::string withSeparator(const std::string& directory) {
+    return directory.empty() || directory.back() == '/' ? directory : directory + "/";
+}
+
+// Where a copy of the file `target`'s old text may go, each as the start of a name there: beside
+// the file (as `target` names its directory), then the current directory, the home directory and
+// the temporary directory by their full paths, each once.
+std::vector<std::string> copyPlaces(const std::filesystem::path& target) {
+    std::vector<std::string> places = {withSeparator(target.parent_path().string())};
+    std::vector<std::pair<dev_t, ino_t>> seen;
+    struct stat folder {};
+    if (stat(directoryOf(target).c_str(), &folder) == 0) {
+        seen.emplace_back(folder.st_dev, folder.st_ino);
+    }
+    std::error_code error;
+    const std::string current = std::filesystem::current_path(error).string();
+    for (const std::string& other :
+         {error ? std::string() : current, homeDirectory(), temporaryDirectory()}) {
+        if (other.empty() || stat(other.c_str(), &folder) != 0) {
+            continue;
+        }
+        const std::pair<dev_t, ino_t> identity(folder.st_dev, folder.st_ino);
+        if (std::find(seen.begin(), seen.end(), identity) == seen.end()) {
+            seen.push_back(identity);
+            places.push_back(withSeparator(other));
+        }
+    }
+    return places;
+}
+
+std::string folderOf(const std::string& place) {
+    return place.empty() ? std::string(".") : place;
+}
+
+// The old text of the open file `fd`, whole and on the disk under a name that oldTextCopiesOf
+// finds, in the first of `places` that takes it: that name, or empty where none does.
+std::string keepOldText(int fd, const struct stat& file, const std::vector<std::string>& places) {
+    for (const std::string& place : places) {
+        TemporaryFile copy(folderOf(place));
+        if (!copy.created() || !copyContent(fd, copy.fd())) {
+            continue;
+        }
+        for (int number = 0; number < MOST_COPIES; ++number) {
+            const std::string name = place + copyName(file, number);
+            if (copy.linkAs(name)) {
+                if (syncDirectory(folderOf(place))) {
+                    return name;
+                }
+                unlink(name.c_str());
+                break;
+            }
+            if (errno != EEXIST) {
+                break;
+            }
+        }
+    }
+    return std::string();
+}
+
+// The old text from its copy back into the file, which must still be the one written.
+bool putBack(const std::string& copy, const std::string& target, const struct stat& file) {
+    FileDescriptor from(open(copy.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    FileDescriptor to(open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    struct stat reopened {};
+    return from.isOpen() && to.isOpen() && fstat(to.get(), &reopened) == 0 &&
+           reopened.st_dev == file.st_dev && reopened.st_ino == file.st_ino &&
+           copyContent(from.get(), to.get()) && to.close();
+}
+
+// The file written over its old content, which is first on the disk under a name of its own
+// (see keepOldText). The copy goes once the file holds its new text on the disk, so that a copy
+// that stands means a write that a crash stopped; after a failure the old text is put back, and
+// where even that fails the copy stays and is told.
+WriteReport saveInPlace(FileDescriptor& file, const struct stat& opened, const std::string& target,
+                        const ContentWriter& writeContent) {
+    const std::string copy = keepOldText(file.get(), opened, copyPlaces(target));
+    if (copy.empty()) {
+        return WriteReport{};
     }
     if (writeInPlace(file, writeContent)) {
-        return true;
+        unlink(copy.c_str());
+        return WriteReport{WriteResult::written, std::string()};
     }
-    FileDescriptor again(open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (!again.isOpen() || !copyContent(copy.fd(), again.get()) || !again.close()) {
-        copy.keepForGood();
+    file.close();
+    if (putBack(copy, target, opened)) {
+        unlink(copy.c_str());
+        return WriteReport{};
     }
-    return false;
+    return WriteReport{WriteResult::oldTextAside, copy};
 }
 
 // The file opened for writing, and for reading too where the user may read it. Opening it is
@@ -203,50 +314,54 @@ int openForWriting(const std::string& target, bool& readable) {
     return fd;
 }
 
-bool saveOverFile(const ContentWriter& writeContent, const std::string& target,
-                  const std::string& directory, const struct stat& old) {
+// A file that a new file cannot stand in for (one with more names than one, an owner or group
+// that the user cannot give a file, or a directory that takes no new file) is written in place,
+// and only where its old text can be read and kept first.
+WriteReport saveOverFile(const ContentWriter& writeContent, const std::string& target,
+                         const std::string& directory, const struct stat& old) {
     bool readable = false;
     FileDescriptor file(openForWriting(target, readable));
     struct stat opened {};
     if (!file.isOpen() || fstat(file.get(), &opened) != 0 || opened.st_dev != old.st_dev ||
         opened.st_ino != old.st_ino) {
-        return false;
+        return WriteReport{};
     }
     TemporaryFile temporary(directory);
-    if (!temporary.created()) {
-        return refusedByTheDirectory(temporary.creationError()) && writeInPlace(file, writeContent);
+    const bool inPlace = temporary.created()
+                             ? opened.st_nlink > 1 || !takeOwnerOf(temporary.fd(), opened)
+                             : refusedByTheDirectory(temporary.creationError());
+    if (inPlace) {
+        return readable ? saveInPlace(file, opened, target, writeContent) : WriteReport{};
     }
-    if (opened.st_nlink > 1 || !takeOwnerOf(temporary.fd(), opened)) {
-        return readable &&
-               saveInPlaceKeepingACopy(file, temporary, target, directory, writeContent);
+    if (!temporary.created() || fchmod(temporary.fd(), opened.st_mode & 07777) != 0 ||
+        !replaceByTemporary(temporary, writeContent, target)) {
+        return WriteReport{};
     }
-    if (fchmod(temporary.fd(), opened.st_mode & 07777) != 0 ||
-        !writeTemporary(temporary, writeContent) || !temporary.replace(target)) {
-        return false;
-    }
-    return syncDirectory(directory);
+    return named(directory);
 }
 
-bool saveTo(const std::string& name, Existing existing, const ContentWriter& writeContent,
-            const NewFileAccess& access) {
+WriteReport saveTo(const std::string& name, Existing existing, const ContentWriter& writeContent,
+                   const NewFileAccess& access) {
     std::filesystem::path target;
     if (existing == Existing::replace) {
         if (!resolveLinks(name, target)) {
-            return false;
+            return WriteReport{};
         }
     } else {
         target = name;
     }
     const std::string directory = directoryOf(target);
+    removeStrayTemporaries(directory);
 
     struct stat old {};
     if (lstat(target.c_str(), &old) != 0) {
-        return errno == ENOENT && saveNewFile(writeContent, target, directory, existing, access);
+        return errno == ENOENT ? saveNewFile(writeContent, target, directory, existing, access)
+                               : WriteReport{};
     }
     // Only a regular file is saved over: renaming over a directory fails anyway, and over a
     // device or a FIFO (think of /dev/null) it would put a plain file in its place.
     if (!S_ISREG(old.st_mode) || existing == Existing::keep) {
-        return false;
+        return WriteReport{};
     }
     return saveOverFile(writeContent, target, directory, old);
 }
@@ -284,14 +399,57 @@ bool writeToFile(OutputFile file, const unsigned char* bytes, std::size_t count)
     return writeAll(static_cast<int>(file.handle), bytes, count);
 }
 
+WriteReport writeFileReporting(const std::string& name, Existing existing,
+                               const ContentWriter& writeContent) {
+    return saveTo(name, existing, writeContent, NewFileAccess{});
+}
+
+WriteReport writeNewFileReporting(const std::string& name, const NewFileAccess& access,
+                                  const ContentWriter& writeContent) {
+    return saveTo(name, Existing::keep, writeContent, access);
+}
+
 bool writeFileSafely(const std::string& name, Existing existing,
                      const ContentWriter& writeContent) {
-    return saveTo(name, existing, writeContent, NewFileAccess{});
+    return writeFileReporting(name, existing, writeContent).result == WriteResult::written;
 }
 
 bool writeNewFileSafely(const std::string& name, const NewFileAccess& access,
                         const ContentWriter& writeContent) {
-    return saveTo(name, Existing::keep, writeContent, access);
+    return writeNewFileReporting(name, access, writeContent).result == WriteResult::written;
+}
+
+std::optional<FileStamp> stampOf(const std::string& name) {
+    struct stat status {};
+    if (stat(name.c_str(), &status) != 0) {
+        return std::nullopt;
+    }
+    constexpr std::int64_t NANOSECONDS = 1000000000;
+    return FileStamp{
+        static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
+        static_cast<std::int64_t>(status.st_size),
+        static_cast<std::int64_t>(status.st_mtim.tv_sec) * NANOSECONDS + status.st_mtim.tv_nsec};
+}
+
+// Copies are numbered from the lowest free number on, so the search ends at the first missing.
+std::vector<std::string> oldTextCopiesOf(const std::string& name) {
+    std::vector<std::string> copies;
+    std::filesystem::path target;
+    struct stat file {};
+    if (!resolveLinks(name, target) || stat(target.c_str(), &file) != 0) {
+        return copies;
+    }
+    for (const std::string& place : copyPlaces(target)) {
+        for (int number = 0; number < MOST_COPIES; ++number) {
+            const std::string copy = place + copyName(file, number);
+            struct stat status {};
+            if (lstat(copy.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+                break;
+            }
+            copies.push_back(copy);
+        }
+    }
+    return copies;
 }
 
 std::string homeDirectory() {

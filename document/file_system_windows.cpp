@@ -585,3 +585,49 @@ void unmapPages(void* pages, std::size_t) {
 void replaceFileCallForTests(ReplaceFileCall call) {
     replaceFileCall = call != nullptr ? call : ReplaceFileW;
 }
+
+// Windows tells no more than whether a write succeeded: a name moved with MOVEFILE_WRITE_THROUGH
+// is on the disk when the move returns, so there is no folder left unsure, and the copy of a file
+// written in place (one with several names) is put back, or kept under its own hidden name beside
+// the file, where nothing looks for it.
+WriteReport writeFileReporting(const std::string& name, Existing existing,
+                               const ContentWriter& writeContent) {
+    return WriteReport{
+        writeFileSafely(name, existing, writeContent) ? WriteResult::written : WriteResult::failed,
+        std::string()};
+}
+
+WriteReport writeNewFileReporting(const std::string& name, const NewFileAccess& access,
+                                  const ContentWriter& writeContent) {
+    return WriteReport{
+        writeNewFileSafely(name, access, writeContent) ? WriteResult::written : WriteResult::failed,
+        std::string()};
+}
+
+// The volume and the file's index stand for the device and the number of a POSIX file.
+std::optional<FileStamp> stampOf(const std::string& name) {
+    std::wstring target;
+    if (!windowsName(name, target) || !makeFull(target)) {
+        return std::nullopt;
+    }
+    Handle file(CreateFileW(wide(target), FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!file.isOpen() || !GetFileInformationByHandle(file.get(), &information)) {
+        return std::nullopt;
+    }
+    const auto join = [](DWORD high, DWORD low) {
+        return (static_cast<std::uint64_t>(high) << 32) | low;
+    };
+    return FileStamp{
+        information.dwVolumeSerialNumber,
+        join(information.nFileIndexHigh, information.nFileIndexLow),
+        static_cast<std::int64_t>(join(information.nFileSizeHigh, information.nFileSizeLow)),
+        static_cast<std::int64_t>(join(information.ftLastWriteTime.dwHighDateTime,
+                                       information.ftLastWriteTime.dwLowDateTime))};
+}
+
+std::vector<std::string> oldTextCopiesOf(const std::string&) {
+    return {};
+}

@@ -1,11 +1,15 @@
 #include "document/temporary_file_posix.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -70,9 +74,16 @@ std::string randomLetters() {
 
 }  // namespace
 
+// A file made with mkostemp has its name for a moment before it is locked; a save in the same
+// folder that takes it for a leftover then, and removes it, makes this save fail, and tell so.
 TemporaryFile::TemporaryFile(const std::string& directoryName)
-    : directory(directoryName), file(makeFile(directoryName, hiddenName, failure)) {
+    : directory(directoryName),
+      file(makeFile(directoryName, hiddenName, failure)),
+      lock(file.isOpen() ? fcntl(file.get(), F_DUPFD_CLOEXEC, 0) : -1) {
     anonymous = file.isOpen() && hiddenName.empty();
+    if (lock.isOpen()) {
+        flock(lock.get(), LOCK_EX | LOCK_NB);
+    }
 }
 
 TemporaryFile::~TemporaryFile() {
@@ -112,10 +123,36 @@ bool TemporaryFile::replace(const std::string& target) {
 }
 
 bool TemporaryFile::linkAs(const std::string& target) {
-    if (hiddenName.empty() || link(hiddenName.c_str(), target.c_str()) != 0) {
+    if (hiddenName.empty()) {
+        return anonymous && file.isOpen() &&
+               linkat(AT_FDCWD, procName(file.get()).c_str(), AT_FDCWD, target.c_str(),
+                      AT_SYMLINK_FOLLOW) == 0;
+    }
+    if (link(hiddenName.c_str(), target.c_str()) != 0) {
         return false;
     }
     unlink(hiddenName.c_str());
     hiddenName.clear();
     return true;
+}
+
+void removeStrayTemporaries(const std::string& directory) {
+    DIR* const folder = opendir(directory.c_str());
+    if (folder == nullptr) {
+        return;
+    }
+    const std::string prefix = HIDDEN_PREFIX + 1;
+    while (const dirent* entry = readdir(folder)) {
+        if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) != 0) {
+            continue;
+        }
+        const std::string name = directory + "/" + entry->d_name;
+        FileDescriptor file(open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat status {};
+        if (file.isOpen() && fstat(file.get(), &status) == 0 && S_ISREG(status.st_mode) &&
+            status.st_uid == geteuid() && flock(file.get(), LOCK_EX | LOCK_NB) == 0) {
+            unlink(name.c_str());
+        }
+    }
+    closedir(folder);
 }

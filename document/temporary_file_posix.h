@@ -3,7 +3,9 @@
 //
 // Where the file system has it, the file is made with O_TMPFILE: it has no name at all until it is
 // complete and given one, and the kernel drops it when the program dies first. Elsewhere it is a
-// hidden file named like .nupo-save-XXXXXX from the start.
+// hidden file named like .nupo-save-XXXXXX from the start. Such a hidden name can outlive a program
+// that dies; the file is locked (flock) for as long as it is the program's, so that the next save
+// in its folder can tell a leftover from a file that a running program writes.
 #pragma once
 
 #include <string>
@@ -32,7 +34,8 @@ class TemporaryFile {
     // the name stands for the old file or the new one at every moment.
     bool replace(const std::string& target);
     // Gives the file the name `target` only where nothing has that name yet (refused atomically
-    // otherwise), and drops the hidden name.
+    // otherwise), and drops the hidden name; a file without one never gets it. Only while the
+    // file is open.
     bool linkAs(const std::string& target);
     // Leaves the hidden name to outlive the program: the file holds what must not be lost.
     void keepForGood() { hiddenName.clear(); }
@@ -44,4 +47,10 @@ class TemporaryFile {
     bool anonymous = false;
     int failure = 0;
     FileDescriptor file;
+    // The same open file, so that its lock lasts past close() until the file is given up.
+    FileDescriptor lock;
 };
+
+// Removes the hidden files that programs which died left in `directory`: only the user's own,
+// and only those that no running program holds.
+void removeStrayTemporaries(const std::string& directory);

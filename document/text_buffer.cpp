@@ -97,6 +97,23 @@ std::uint64_t fingerprintOf(const TextBuffer& buffer) {
     return hashBytes(std::string_view(reinterpret_cast<const char*>(parts), sizeof parts));
 }
 
+void noteFileOnDisk(TextBuffer& buffer, const std::string& fileSystemName) {
+    const std::optional<FileStamp> stamp = stampOf(fileSystemName);
+    if (stamp) {
+        buffer.fileOnDisk.emplace(fileSystemName, *stamp);
+    } else {
+        buffer.fileOnDisk.reset();
+    }
+}
+
+bool fileChangedOnDisk(const TextBuffer& buffer, const std::string& fileSystemName) {
+    if (!buffer.fileOnDisk || buffer.fileOnDisk->first != fileSystemName) {
+        return false;
+    }
+    const std::optional<FileStamp> now = stampOf(fileSystemName);
+    return now && *now != buffer.fileOnDisk->second;
+}
+
 void noteTextOnDisk(TextBuffer& buffer) {
     buffer.textOnDisk = fingerprintOf(buffer);
 }

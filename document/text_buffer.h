@@ -4,9 +4,12 @@
 #include <cstdint>
 #include <optional>
 #include <ostream>
+#include <string>
+#include <utility>
 
 #include "document/cell_array.h"
 #include "document/char_cell.h"
+#include "document/file_system.h"
 
 // The byte in the cell at the cursor; the console shows it as a double vertical line.
 constexpr unsigned char CURSOR_MARK = 0xBA;
@@ -38,6 +41,10 @@ class TextBuffer {
     // A fingerprint of the text (the mark's place with it) as it was last loaded from or saved to
     // the document's file; none while neither has happened.
     std::optional<std::uint64_t> textOnDisk;
+    // The file as this run last read or wrote it, and the name that it did so under; none for a
+    // document that the run has not yet read or saved, whose first save replaces any file of its
+    // name.
+    std::optional<std::pair<std::string, FileStamp>> fileOnDisk;
 };
 
 // A fingerprint of the text with the mark's place: the same for the same document, different for
@@ -46,6 +53,12 @@ std::uint64_t fingerprintOf(const TextBuffer& buffer);
 
 // Notes that the buffer's text and mark are what the document's file now holds.
 void noteTextOnDisk(TextBuffer& buffer);
+// Notes the file that the buffer was just read from or written to under `fileSystemName`.
+void noteFileOnDisk(TextBuffer& buffer, const std::string& fileSystemName);
+// Whether the file under `fileSystemName` is no longer the one that the buffer was last read from
+// or written to under that name: another program put another file there, or changed it. False
+// for a name that the buffer was never read from or written to, and for a file that is gone.
+bool fileChangedOnDisk(const TextBuffer& buffer, const std::string& fileSystemName);
 // Whether the text or the mark's place differs from what was last loaded or saved; true for a
 // text that never was.
 bool differsFromTextOnDisk(const TextBuffer& buffer);

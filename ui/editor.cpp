@@ -9,6 +9,7 @@
 #include "document/document_file.h"
 #include "document/text_buffer.h"
 #include "ui/file_menu.h"
+#include "ui/old_text_notice.h"
 #include "ui/program_end.h"
 #include "ui/recovered_text.h"
 #include "ui/recovery_notice.h"
@@ -79,10 +80,13 @@ void runEditor(std::string name, int mode) {
     beginSavesOf(name);
     if (mode == MODE_OPEN) {
         tellOfNewerRecoveryFiles(name);
-        if (!load(buffer, nameForFileSystem(name))) {
+        const bool loaded = load(buffer, nameForFileSystem(name));
+        tellOfOldTexts(name);
+        if (!loaded) {
             return;
         }
         noteTextOnDisk(buffer);
+        noteFileOnDisk(buffer, nameForFileSystem(name));
     }
     // Whether the last screen drawn is the editor's own, of this text.
     bool afterItsOwnScreen = false;

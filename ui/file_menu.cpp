@@ -37,45 +37,85 @@ void readAnswer(Answer& answer, const TextBuffer& buffer, const std::string& nam
     answer[length] = '\0';
 }
 
-// A save that fails is told, and the text goes to a recovery file at once: the editor has no
-// other way to put it anywhere else. The recovery file is the one of the name saved under, the
-// document's own where a recovered text was going back to it.
-bool saveAndTell(TextBuffer& buffer, const std::string& name) {
-    const std::string savedAs = nameToSaveUnder(buffer, name);
-    if (save(buffer, nameForFileSystem(savedAs))) {
-        noteTextOnDisk(buffer);
-        afterSave(buffer, name, savedAs);
-        return true;
-    }
-    std::cout << SAVE_FAILED;
-    endLine();
+// The text goes to a recovery file, and the user is told where, or that it went nowhere.
+void keepInRecoveryFile(TextBuffer& buffer, const std::string& name, bool saveFailed) {
     std::string recoveryName;
-    if (writeRecoveryFile(buffer, savedAs, recoveryName)) {
+    const bool written = writeRecoveryFile(buffer, name, recoveryName);
+    if (saveFailed || !written) {
+        std::cout << SAVE_FAILED;
+        endLine();
+    }
+    if (written) {
         std::cout << TEXT_KEPT_IN << recoveryName;
         endLine();
     }
-    readKeyOrEnd(buffer, name);
-    return false;
 }
 
-// The question before leaving. True when the editor is to end: after a no, or a yes whose save
-// succeeded; false sends the user back to the menu with the text kept.
-bool askToSaveBeforeLeaving(Answer& answer, TextBuffer& buffer, const std::string& name) {
+// A yes or no question, asked again after any other answer: true for a yes.
+bool askYesOrNo(const char* question, Answer& answer, const TextBuffer& buffer,
+                const std::string& name) {
     for (;;) {
-        std::cout << "Czy chcesz zapisac? (T/N): ";
+        std::cout << question;
         readAnswer(answer, buffer, name);
         switch (answer[0]) {
             case 'T':
             case 't':
-                return saveAndTell(buffer, name);
+                return true;
             case 'N':
             case 'n':
-                return true;
+                return false;
             default:
                 std::cout << "Zly wybor! Wybierz jeszcze raz!";
                 endLine();
         }
     }
+}
+
+// A save that fails is told, and the text goes to a recovery file at once: the editor has no
+// other way to put it anywhere else. The recovery file is the one of the name saved under, the
+// document's own where a recovered text was going back to it. Where the save left the old text
+// aside, its file is named too. A file that changed on disk since this run read or wrote it is
+// replaced only after a yes. True when the text is under the name saved under.
+bool saveAndTell(Answer& answer, TextBuffer& buffer, const std::string& name) {
+    const std::string savedAs = nameToSaveUnder(buffer, name);
+    const std::string fileSystemName = nameForFileSystem(savedAs);
+    if (fileChangedOnDisk(buffer, fileSystemName) &&
+        !askYesOrNo(REPLACE_CHANGED, answer, buffer, name)) {
+        keepInRecoveryFile(buffer, savedAs, false);
+        readKeyOrEnd(buffer, name);
+        return false;
+    }
+    const WriteReport report = saveReporting(buffer, fileSystemName);
+    noteFileOnDisk(buffer, fileSystemName);
+    if (wholeUnderName(report)) {
+        noteTextOnDisk(buffer);
+        afterSave(buffer, name, savedAs);
+    }
+    if (report.result == WriteResult::written) {
+        return true;
+    }
+    if (report.result == WriteResult::writtenFolderUnsure) {
+        std::cout << SAVED_FOLDER_UNSURE;
+        endLine();
+    } else {
+        keepInRecoveryFile(buffer, savedAs, true);
+        if (report.result == WriteResult::oldTextAside) {
+            std::string shown;
+            std::cout << OLD_TEXT_IN
+                      << (nameFromFileSystem(report.oldTextCopy, shown) ? shown
+                                                                        : report.oldTextCopy);
+            endLine();
+        }
+    }
+    readKeyOrEnd(buffer, name);
+    return report.result == WriteResult::writtenFolderUnsure;
+}
+
+// The question before leaving. True when the editor is to end: after a no, or a yes whose save
+// succeeded; false sends the user back to the menu with the text kept.
+bool askToSaveBeforeLeaving(Answer& answer, TextBuffer& buffer, const std::string& name) {
+    return !askYesOrNo("Czy chcesz zapisac? (T/N): ", answer, buffer, name) ||
+           saveAndTell(answer, buffer, name);
 }
 
 }  // namespace
@@ -87,7 +127,7 @@ bool runFileMenu(TextBuffer& buffer, const std::string& name) {
         readAnswer(answer, buffer, name);
         switch (answer[0]) {
             case '1':
-                saveAndTell(buffer, name);
+                saveAndTell(answer, buffer, name);
                 break;
             case '2':
                 return false;

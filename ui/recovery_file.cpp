@@ -136,7 +136,9 @@ bool writeIn(const Place& place, const std::string& base, const TextBuffer& docu
     for (int number = 0; number < MOST_NUMBERS; ++number) {
         const std::string candidate = candidateName(base, number);
         const std::string path = place.directory + candidate;
-        if (saveAsNewFile(document, path, place.access)) {
+        // A file whole under its name is written, whether or not its directory confirmed it:
+        // another number would make a second recovery file of the same text.
+        if (wholeUnderName(saveAsNewFileReporting(document, path, place.access))) {
             std::error_code error;
             written.path = fs::absolute(path, error);
             written.shownName = place.shownDirectory + shownFileSystemName(candidate);
@@ -183,7 +185,7 @@ bool updateEarlier(Written& earlier, const TextBuffer& document) {
     if (earlier.fingerprint == fingerprintOf(document)) {
         return true;
     }
-    if (!save(document, earlier.path.string())) {
+    if (!wholeUnderName(saveReporting(document, earlier.path.string()))) {
         return false;
     }
     noteAsWritten(earlier, document);

@@ -9,6 +9,15 @@
 // What the user is told after a save that failed, and before the name of the recovery file.
 inline constexpr const char* SAVE_FAILED = "Nie udalo sie zapisac pliku!";
 inline constexpr const char* TEXT_KEPT_IN = "Dokumentu nie zapisano; tekst jest w pliku ";
+// Before the name of the file that holds a document's old text, which a write in place that
+// failed or was cut short left there.
+inline constexpr const char* OLD_TEXT_IN = "Stary tekst jest w pliku ";
+// A save whose file holds the whole text, but whose directory did not confirm that the new name
+// is on the disk.
+inline constexpr const char* SAVED_FOLDER_UNSURE =
+    "Plik zapisano, lecz system nie potwierdzil, ze jest na dysku!";
+// Before a save over a file that changed on disk since this run read or wrote it.
+inline constexpr const char* REPLACE_CHANGED = "Plik zmienil sie na dysku. Zastapic go? (T/N): ";
 
 // Writes `document` in the document format to its recovery file, the document's file name with
 // ".save" (".save.1", ".save.2", ... when that is taken: never over a file), the document's part
