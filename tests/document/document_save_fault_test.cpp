@@ -122,11 +122,11 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{{"CreateAsNewFile"},
                   Way::createAsNewFile,
                   Temporary::anonymous,
-                  {flushFile, hiddenLink, closeFile, link, flushDirectory}},
+                  {flushFile, hiddenLink, closeFile, flushDirectory}},
         OrderCase{{"CreateAsNewFileNamed"},
                   Way::createAsNewFile,
                   Temporary::named,
-                  {flushFile, closeFile, link, flushDirectory}},
+                  {flushFile, link, closeFile, flushDirectory}},
         OrderCase{{"InPlaceWithTwoNames"},
                   Way::twoNames,
                   Temporary::anonymous,
@@ -143,6 +143,8 @@ struct FaultCase : NamedCase {
     FileCall call;
     int occurrence;
     After after;
+    // Every later call too: a copy of an old text that one directory refuses goes to the next.
+    bool andLater = false;
 };
 
 class SaveFault : public SaveFaultTest, public testing::WithParamInterface<FaultCase> {};
@@ -156,7 +158,7 @@ TEST_P(SaveFault, ReturnsFalseAndLeavesTheOldFileAndNothingElse) {
     if (fault.temporary == Temporary::named) {
         refuseAnonymousFiles();
     }
-    failFileCall(fault.call, fault.occurrence);
+    failFileCall(fault.call, fault.occurrence, fault.andLater);
     EXPECT_FALSE(saveBy(fault.way));
     EXPECT_TRUE(fileCallFailed()) << "the save never made the call";
     EXPECT_EQ(readFile(directory / DOCUMENT), expected(fault.after));
@@ -210,8 +212,12 @@ INSTANTIATE_TEST_SUITE_P(
                   closeFile,
                   1,
                   After::noFile},
-        FaultCase{
-            {"NewFileLink"}, Way::createAsNewFile, Temporary::anonymous, link, 1, After::noFile},
+        FaultCase{{"NewFileLink"},
+                  Way::createAsNewFile,
+                  Temporary::anonymous,
+                  hiddenLink,
+                  1,
+                  After::noFile},
         FaultCase{
             {"NewFileNamedLink"}, Way::createAsNewFile, Temporary::named, link, 1, After::noFile},
         FaultCase{{"TwoNamesCopyFlush"},
@@ -219,19 +225,22 @@ INSTANTIATE_TEST_SUITE_P(
                   Temporary::anonymous,
                   flushFile,
                   1,
-                  After::oldText},
+                  After::oldText,
+                  true},
         FaultCase{{"TwoNamesCopyName"},
                   Way::twoNames,
                   Temporary::anonymous,
                   hiddenLink,
                   1,
-                  After::oldText},
+                  After::oldText,
+                  true},
         FaultCase{{"TwoNamesDirectoryFlush"},
                   Way::twoNames,
                   Temporary::anonymous,
                   flushDirectory,
                   1,
-                  After::oldText},
+                  After::oldText,
+                  true},
         FaultCase{{"TwoNamesInPlaceTruncate"},
                   Way::twoNames,
                   Temporary::anonymous,
@@ -248,7 +257,7 @@ INSTANTIATE_TEST_SUITE_P(
                   Way::twoNames,
                   Temporary::anonymous,
                   closeFile,
-                  1,
+                  3,
                   After::oldText},
         FaultCase{{"TwoNamesNamedInPlaceFlush"},
                   Way::twoNames,
@@ -259,12 +268,13 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 // The in-place write fails, and so does every later flush: the old text cannot be put back, and
-// its copy stays beside the file under its hidden name.
+// its copy stays beside the file under the name that the save tells.
 TEST_F(SaveFaultTest, AnOldTextThatCannotBePutBackStaysInItsCopy) {
     const std::set<std::string> before = prepare(Way::twoNames);
     FileFaultFixture fixture;
     failFileCall(flushFile, 2, true);
-    EXPECT_FALSE(save(buffer, directory / DOCUMENT));
+    const WriteReport report = saveReporting(buffer, directory / DOCUMENT);
+    EXPECT_EQ(report.result, WriteResult::oldTextAside);
     std::vector<std::string> added;
     for (const std::string& name : namesIn(directory.path())) {
         if (!before.contains(name)) {
@@ -272,7 +282,8 @@ TEST_F(SaveFaultTest, AnOldTextThatCannotBePutBackStaysInItsCopy) {
         }
     }
     ASSERT_EQ(added.size(), 1u);
-    EXPECT_TRUE(added[0].starts_with(".nupo-save-")) << added[0];
+    EXPECT_TRUE(added[0].starts_with(".nupo-old-")) << added[0];
+    EXPECT_EQ(report.oldTextCopy, directory / added[0]);
     EXPECT_EQ(readFile(directory / added[0]), OLD_FILE);
 }
 
