@@ -53,11 +53,11 @@ constexpr std::string_view DESCRIPTION =
     "\n"
     "W edytorze znak trafia przed kursor, Backspace usuwa, strzalki go przesuwaja,\n"
     "Escape otwiera menu pliku (1 zapisac, 2 wrocic, 0 wyjsc); Ctrl-C itp. to znaki.\n"
+    "Plik zmieniony na dysku od otwarcia lub zapisu zastapi zapis tylko po pytaniu.\n"
     "Gdy zapis sie nie uda lub program zostanie przerwany, tekst trafia do pliku\n"
     "odzyskanego (notatki.qzn.save). O nowszym takim pliku program mowi przy\n"
     "otwieraniu dokumentu; otworz go (menu 2 i cala nazwa), a pierwszy zapis\n"
     "zapyta, czy zapisac tekst w miejsce dokumentu.\n"
-    "\n"
     "Podrecznik: man nupo (w katalogu zrodel: man -l docs/nupo.pl.1)\n";
 
 bool isOption(std::string_view argument) {
