@@ -22,7 +22,7 @@ const std::string OLD_TEXT = "5 3 old\xba!";
 const std::string NEW_TEXT = "7 5 old\xc7X\xba!";
 const std::string OTHER_TEXT = "7 6 others\xba";
 const std::string QUESTION = "Plik zmienil sie na dysku. Zastapic go? (T/N): ";
-const std::string KEPT_NOTICE = "Tekst zapisano w pliku d/doc.qzn.save";
+const std::string KEPT_NOTICE = "Dokumentu nie zapisano; tekst jest w pliku d/doc.qzn.save";
 
 enum class Change { renamedOver, rewritten, touched, none };
 

@@ -33,8 +33,8 @@ namespace fs = std::filesystem;
 
 const std::string MARK = "\xba";
 const std::string SAVE_FAILED = "Nie udalo sie zapisac pliku!";
-const std::string TEXT_KEPT_IN = "Tekst zapisano w pliku ";
-const std::string OLD_TEXT_IN = "Stary tekst zapisano w pliku ";
+const std::string TEXT_KEPT_IN = "Dokumentu nie zapisano; tekst jest w pliku ";
+const std::string OLD_TEXT_IN = "Stary tekst jest w pliku ";
 const std::string TEMPORARY_PREFIX = ".nupo-save-";
 const std::string COPY_PREFIX = ".nupo-old-";
 // Every call that can touch a file of the save; only those that the operation makes on its files
@@ -135,16 +135,23 @@ std::vector<Call> operationCalls(const std::string& log) {
             break;
         }
     }
+    // The load is the last time the document is opened for reading before it is opened for
+    // writing (the open may read it before, to compare it with a recovery file).
     for (std::size_t index = start; index < lines.size(); ++index) {
-        if (lines[index].find("\"d/doc.qzn\", O_RDONLY") != std::string::npos) {
-            for (std::size_t close = index; close < lines.size(); ++close) {
-                if (startsWith(lines[close], "close(") &&
-                    lines[close].find("/d/doc.qzn>") != std::string::npos) {
-                    start = close + 1;
-                    break;
-                }
-            }
+        const std::string& line = lines[index];
+        if (line.find("\"d/doc.qzn\", O_RDWR") != std::string::npos ||
+            line.find("\"d/doc.qzn\", O_WRONLY") != std::string::npos) {
             break;
+        }
+        if (line.find("\"d/doc.qzn\", O_RDONLY") == std::string::npos) {
+            continue;
+        }
+        for (std::size_t close = index; close < lines.size(); ++close) {
+            if (startsWith(lines[close], "close(") &&
+                lines[close].find("/d/doc.qzn>") != std::string::npos) {
+                start = close + 1;
+                break;
+            }
         }
     }
     std::map<std::string, int> seen;
@@ -405,7 +412,9 @@ class SaveAnomaly : public testing::TestWithParam<std::tuple<DocumentCase, Opera
     // The next open of the document names where its old text is.
     void checkNextOpen(bool whole, const std::vector<std::string>& copies,
                        std::vector<std::string>& broken) {
-        const RunResult next = runProgram("2 d/doc", Ending::script);
+        // Escapes for the waits after the notices at open (the key taken from the one that comes
+        // first), and for the editor a way into its file menu, which changes nothing.
+        const RunResult next = runProgram("2 d/doc\n\x1b\x1b\x1b", Ending::script);
         const std::vector<std::string> named = namesAfter(next.output, OLD_TEXT_IN);
         bool oldTextNamed = false;
         for (const std::string& shown : named) {
