@@ -162,7 +162,9 @@ std::vector<Call> operationCalls(const std::string& log) {
         const bool onStreams = startsWith(lines[index], "read(0<") ||
                                startsWith(lines[index], "write(1<") ||
                                startsWith(lines[index], "write(2<");
-        if (index >= start && !onStreams) {
+        // The sanitizers test memory through a pipe of their own.
+        const bool onAPipe = lines[index].find("<pipe:[") < lines[index].find(',');
+        if (index >= start && !onStreams && !onAPipe) {
             calls.push_back(Call{name, occurrence});
         }
     }

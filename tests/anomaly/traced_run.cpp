@@ -47,6 +47,12 @@ bool dropRights() {
     setenv("HOME", (run.directory + "/home").c_str(), 1);
     setenv("TMPDIR", (run.directory + "/tmp").c_str(), 1);
     setenv("LC_ALL", "C.UTF-8", 1);
+    if (!run.straceArguments.empty()) {
+        // LeakSanitizer cannot work in a traced process; the last of the options counts.
+        const char* options = getenv("ASAN_OPTIONS");
+        setenv("ASAN_OPTIONS",
+               (std::string(options != nullptr ? options : "") + ":detect_leaks=0").c_str(), 1);
+    }
     std::vector<std::string> words;
     if (!run.straceArguments.empty()) {
         words.push_back(STRACE);
