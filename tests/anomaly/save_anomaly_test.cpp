@@ -204,7 +204,13 @@ bool isRecoveryName(const std::string& name) {
                             rest.find_first_not_of("0123456789", 1) == std::string::npos);
 }
 
-class SaveAnomaly : public testing::TestWithParam<std::tuple<DocumentCase, OperationCase>> {
+// Each case's calls in two shares, every other call, so that ctest runs the halves side by side.
+struct CallShare : NamedCase {
+    std::size_t remainder;
+};
+
+class SaveAnomaly
+    : public testing::TestWithParam<std::tuple<DocumentCase, OperationCase, CallShare>> {
   protected:
     void SetUp() override {
         if (!straceAvailable()) {
@@ -476,7 +482,8 @@ TEST_P(SaveAnomaly, EveryFaultAtEveryCallKeepsTheText) {
                                " when=" + when + ": " + broken);
         }
     };
-    for (const Call& call : calls) {
+    for (std::size_t index = std::get<2>(GetParam()).remainder; index < calls.size(); index += 2) {
+        const Call& call = calls[index];
         const std::string once = std::to_string(call.occurrence);
         for (const char* errorName : ERRORS) {
             tryFault(call, std::string("error=") + errorName, once);
@@ -487,8 +494,8 @@ TEST_P(SaveAnomaly, EveryFaultAtEveryCallKeepsTheText) {
         tryFault(call, "signal=KILL", once);
     }
     const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started);
-    std::cout << calls.size() << " calls, " << runs << " runs, " << failures.size() << " broken, "
-              << seconds.count() << " s\n";
+    std::cout << calls.size() << " calls (every other one here), " << runs << " runs, "
+              << failures.size() << " broken, " << seconds.count() << " s\n";
     std::string shown;
     for (std::size_t index = 0; index < failures.size() && index < 40; ++index) {
         shown += "  " + failures[index] + "\n";
@@ -504,9 +511,9 @@ const DocumentCase DOCUMENTS[] = {
     {"ReadOnly", Layout::readOnly, 5},
     {"OthersWritable", Layout::othersWritable, 5},
     {"ClosedFolder", Layout::closedFolder, 5},
-    // Written in place in several blocks, so that a fault or a crash can come between them.
-    {"TwoNamesLarge", Layout::twoNames, 600 * 1024 + 1},
-    {"ClosedFolderLarge", Layout::closedFolder, 600 * 1024 + 1},
+    // Written in place in two blocks of 256 KiB, so that a fault or a crash can come between them.
+    {"TwoNamesLarge", Layout::twoNames, 260 * 1024 + 1},
+    {"ClosedFolderLarge", Layout::closedFolder, 260 * 1024 + 1},
 };
 
 const OperationCase OPERATIONS[] = {
@@ -516,13 +523,17 @@ const OperationCase OPERATIONS[] = {
     {"Sighup", Operation::hungUp},
 };
 
-std::string caseName(const testing::TestParamInfo<std::tuple<DocumentCase, OperationCase>>& info) {
-    return std::string(std::get<0>(info.param).what) + std::get<1>(info.param).what;
+const CallShare SHARES[] = {{"Even", 0}, {"Odd", 1}};
+
+std::string caseName(
+    const testing::TestParamInfo<std::tuple<DocumentCase, OperationCase, CallShare>>& info) {
+    return std::string(std::get<0>(info.param).what) + std::get<1>(info.param).what +
+           std::get<2>(info.param).what;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SaveAnomaly,
                          testing::Combine(testing::ValuesIn(DOCUMENTS),
-                                          testing::ValuesIn(OPERATIONS)),
+                                          testing::ValuesIn(OPERATIONS), testing::ValuesIn(SHARES)),
                          caseName);
 
 }  // namespace

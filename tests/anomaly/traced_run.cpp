@@ -86,6 +86,14 @@ bool waitsForInput(pid_t program, int scriptPipe) {
     if (ioctl(scriptPipe, FIONREAD, &unread) != 0 || unread != 0) {
         return false;
     }
+    // Asleep, not stopped by strace on the way out of the read that took the script.
+    std::ifstream status("/proc/" + std::to_string(program) + "/stat");
+    std::string line;
+    std::getline(status, line);
+    const std::size_t nameEnd = line.rfind(')');
+    if (nameEnd == std::string::npos || line.compare(nameEnd, 3, ") S") != 0) {
+        return false;
+    }
     std::ifstream call("/proc/" + std::to_string(program) + "/syscall");
     std::string number;
     std::string fd;
