@@ -150,10 +150,6 @@ bool keepEditedTerminalScreen(std::uint64_t drawnCells, const TextEdit* edits, s
     return terminal.open && takeEditedFromLastDrawn(terminal.screens, drawnCells, edits, count);
 }
 
-bool terminalScreenBeingDrawnIs(std::string_view bytes) {
-    return screenWrittenIs(collected().screens, bytes);
-}
-
 bool terminalScreenTextIs(std::string_view text) {
     TerminalScreen& terminal = collected();
     return !terminal.open || screenTextIs(terminal.screens, text);

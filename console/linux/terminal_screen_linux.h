@@ -50,9 +50,6 @@ std::uint64_t keepFromLastTerminalScreen(std::uint64_t count);
 // the text's first): the whole of it is taken from that screen, without the program writing any of
 // it, and true; false, with nothing taken, when that screen does not tell it.
 bool keepEditedTerminalScreen(std::uint64_t drawnCells, const TextEdit* edits, std::size_t count);
-// Whether the screen being drawn is the one whose bytes are `bytes`: for checking what was taken
-// from the last screen against the whole of the same screen.
-bool terminalScreenBeingDrawnIs(std::string_view bytes);
 // Whether the screen being drawn is what came before the text given to the last
 // keepFromLastTerminalScreen, followed by `text`.
 bool terminalScreenTextIs(std::string_view text);
