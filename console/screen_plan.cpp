@@ -172,17 +172,8 @@ bool planDueWork(TerminalPlan& plan, DrawnScreens& screens, TerminalWindow windo
 }  // namespace
 
 void startTerminalPlan(TerminalPlan& plan, PlanClock::time_point now) {
-    plan.holds = TerminalHolds::UNKNOWN;
-    plan.sent = 0;
-    plan.writer = ScreenWriter{};
-    plan.answered = false;
+    plan = TerminalPlan{};
     plan.lastScreen = now;
-    plan.cursorShown = true;
-    plan.cursorWanted = true;
-    plan.bellWanted = false;
-    plan.synchronized = Synchronized::UNASKED;
-    plan.inUpdate = false;
-    plan.bytesPerMs = 0;
 }
 
 void planAskWhetherUpdatesShowWhole(TerminalPlan& plan, std::string& bytes) {
