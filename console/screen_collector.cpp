@@ -125,9 +125,7 @@ bool takeEditedFromLastDrawn(DrawnScreens& screens, std::uint64_t drawnCells, co
     for (std::size_t index = 0; index < count; ++index) {
         TextEdit edit = edits[index];
         edit.at += textStart;
-        const std::uint64_t cellsReplaced = edit.kind == TextEdit::INSERTED ? 0
-                                            : edit.kind == TextEdit::ERASED ? 1
-                                                                            : 2;
+        const std::uint64_t cellsReplaced = cellsReplacedBy(edit);
         same.before = std::min(same.before, edit.at);
         same.atTheEnd =
             std::min(same.atTheEnd, next.size - std::min(next.size, edit.at + cellsReplaced));

@@ -340,9 +340,7 @@ bool copyScreenRecord(ScreenRecord& record, const ScreenRecord& source) {
 
 bool applyScreenEdit(ScreenRecord& record, const TextEdit& edit) {
     const std::uint64_t at = edit.at;
-    const std::uint64_t cellsBefore = edit.kind == TextEdit::INSERTED ? 0
-                                      : edit.kind == TextEdit::ERASED ? 1
-                                                                      : 2;
+    const std::uint64_t cellsBefore = cellsReplacedBy(edit);
     if (at + cellsBefore > record.size) {
         return false;
     }
@@ -381,6 +379,18 @@ bool applyScreenEdit(ScreenRecord& record, const TextEdit& edit) {
     }
     record.fixedStart = next;
     return true;
+}
+
+std::uint64_t cellsReplacedBy(const TextEdit& edit) {
+    switch (edit.kind) {
+        case TextEdit::INSERTED:
+            return 0;
+        case TextEdit::ERASED:
+            return 1;
+        case TextEdit::SWAPPED:
+            return 2;
+    }
+    return 0;
 }
 
 std::uint64_t wholeScreenStart(const ScreenRecord& record) {

@@ -88,6 +88,9 @@ bool copyScreenRecord(ScreenRecord& record, const ScreenRecord& source);
 // bytes erased, or too few bytes left to show whole), and the record is then to be made again from
 // the screen's bytes.
 bool applyScreenEdit(ScreenRecord& record, const TextEdit& edit);
+// How many cells of the text before `edit` it replaces: none for an insert, one for an erase, two
+// for a swap.
+std::uint64_t cellsReplacedBy(const TextEdit& edit);
 
 // Where the whole screen's bytes begin: the first row of a short screen; of a long one a row that
 // leaves between SCREEN_SHOWN_LEAST and SCREEN_SHOWN_MOST bytes after it. A screen written whole
