@@ -27,9 +27,8 @@ bool windowTakesRows(TerminalWindow window);
 // and the rest of `next`. Whatever stands above the window is left as it is, so the scrollback ends
 // as the whole screen would leave it wherever it was so before. False, with nothing appended, when
 // that would not make the window right, or the scrollback could not follow: the first difference
-// lies above the window, the screen gets shorter while rows of
-// the shown one are above the window, the two screens would be shown whole from different bytes,
-// or the window does not take rows.
+// lies above the window, the screen gets shorter while rows of the shown one are above the window,
+// the two screens would be shown whole from different bytes, or the window does not take rows.
 //
 // `known` tells what the two are known to have in common, so that less of them is compared.
 struct ScreenSame {

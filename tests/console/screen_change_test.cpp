@@ -124,9 +124,9 @@ INSTANTIATE_TEST_SUITE_P(Shapes, ScreenChangeProperty,
                                          Shape{50, 120, 160, false}, Shape{50, 120, 5, true}),
                          describe);
 
-// Screens of megabytes keep only their last bytes and a hash of each block: a change is still
-// found where it is, and where it lies among the hashes the screen is drawn in full.
-TEST(ScreenChangeOfLongScreens, IsFoundAmongTheKeptBytesAndNotGuessedAmongTheHashes) {
+// Screens of megabytes keep only their first and last bytes: a change is still found where it is,
+// and where it lies above the window the screen is drawn in full.
+TEST(ScreenChangeOfLongScreens, IsFoundAmongTheKeptBytesAndNotGuessedAboveTheWindow) {
     std::string rows;
     while (rows.size() < (2u << 20)) {
         rows += "wiersz " + std::to_string(rows.size()) + "\n";
@@ -136,7 +136,7 @@ TEST(ScreenChangeOfLongScreens, IsFoundAmongTheKeptBytesAndNotGuessedAmongTheHas
     early[10] = 'X';
     std::string aboveTheWindow = rows;
     aboveTheWindow[rows.size() - 2000] = 'X';
-    // The last block whole: its hashes differ, and its bytes tell where.
+    // The last block whole, and its last byte changed.
     const std::string wholeBlocks = rows.substr(0, (2u << 20) - 1) + "k";
     std::string lastByteOfABlock = wholeBlocks;
     lastByteOfABlock.back() = 'X';
@@ -195,8 +195,8 @@ TEST(ScreenChangeOfLongScreens, ALongLineShownWholeEndsInTheColumnsOfTheWholeTex
     EXPECT_EQ(terminal.window().back(), lastRow);
 }
 
-// An erased byte that ended a whole block, and another in its place: the record must be the new
-// screen's, or a later screen could be taken as equal to bytes that are gone.
+// An erased byte that ended a whole block, and another in its place: the record holds the new
+// screen's bytes, rows and columns, nothing of the erased byte.
 TEST(ScreenRecordTest, AnErasedByteIsGoneFromTheRecord) {
     const std::string block(SCREEN_BLOCK, 'a');
     ScreenRecord retyped = recordOf(block);
