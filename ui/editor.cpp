@@ -81,12 +81,16 @@ void runEditor(std::string name, int mode) {
     if (mode == MODE_OPEN) {
         tellOfNewerRecoveryFiles(name);
         const bool loaded = load(buffer, nameForFileSystem(name));
+        // The file as read, before the notice waits for a key: a change while it waits is a
+        // change on disk that the first save asks about.
+        if (loaded) {
+            noteTextOnDisk(buffer);
+            noteFileOnDisk(buffer, nameForFileSystem(name));
+        }
         tellOfOldTexts(name);
         if (!loaded) {
             return;
         }
-        noteTextOnDisk(buffer);
-        noteFileOnDisk(buffer, nameForFileSystem(name));
     }
     // Whether the last screen drawn is the editor's own, of this text.
     bool afterItsOwnScreen = false;

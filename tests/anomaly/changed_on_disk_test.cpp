@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "harness/scratch_directory.h"
 #include "harness/whole_file.h"
 #include "tests/anomaly/traced_run.h"
@@ -33,6 +35,8 @@ struct ChangeCase : NamedCase {
     bool asked;
     std::string document;  // what the document's file holds at the end
     std::string recovery;  // what its recovery file holds, empty where there is none
+    // A copy of the old text that a crashed save left, so that the open waits at its notice.
+    bool oldTextCopy = false;
 };
 
 class ChangedOnDisk : public testing::TestWithParam<ChangeCase> {
@@ -69,6 +73,13 @@ TEST_P(ChangedOnDisk, IsReplacedOnlyAfterAYes) {
         fs::create_directory(scratch / folder);
     }
     writeFile(path("d/doc.qzn"), OLD_TEXT);
+    if (test.oldTextCopy) {
+        struct stat file {};
+        ASSERT_EQ(stat(path("d/doc.qzn").c_str(), &file), 0);
+        writeFile(
+            path("d/.nupo-old-" + std::to_string(file.st_dev) + "-" + std::to_string(file.st_ino)),
+            OLD_TEXT);
+    }
     TracedRun run;
     run.directory = scratch / "run";
     run.input = test.opening;
@@ -122,7 +133,10 @@ INSTANTIATE_TEST_SUITE_P(
                     ChangeCase{"ANewDocumentOverAFile", Change::rewritten, "1 d/doc\n",
                                "X\x1b"
                                "1 0 n 0",
-                               false, "2 1 X\xba", ""}),
+                               false, "2 1 X\xba", ""},
+                    // Rewritten while the notice of an old text waits for its key.
+                    ChangeCase{"RewrittenDuringTheOldTextNotice", Change::rewritten, "2 d/doc\n",
+                               "  X" + SAVE + " n" + LEAVE, true, OTHER_TEXT, NEW_TEXT, true}),
     CaseName());
 
 }  // namespace
