@@ -37,8 +37,6 @@ class TemporaryFile {
     // otherwise), and drops the hidden name; a file without one never gets it. Only while the
     // file is open.
     bool linkAs(const std::string& target);
-    // Leaves the hidden name to outlive the program: the file holds what must not be lost.
-    void keepForGood() { hiddenName.clear(); }
 
   private:
     std::string directory;
