@@ -27,7 +27,8 @@ LoadResult readDocumentFile(TextBuffer& buffer, const std::string& name);
 bool load(TextBuffer& buffer, const std::string& name);
 
 // Writes `buffer` to `name` only when no file of that name exists yet, never over one, readable
-// as `access` says. True when the whole document is on the disk; on false nothing is left behind.
+// as `access` says. True when the whole document is on the disk; on false nothing is left behind,
+// but where only the directory did not confirm the new name (saveAsNewFileReporting tells that).
 bool saveAsNewFile(const TextBuffer& buffer, const std::string& name,
                    const NewFileAccess& access = NewFileAccess{});
 WriteReport saveAsNewFileReporting(const TextBuffer& buffer, const std::string& name,
