@@ -24,7 +24,9 @@ def expected(pair):
 def main():
     pairs = [base + mark for base in BASES for mark in MARKS]
     given = "".join(pair + "\n" for pair in pairs).encode("utf-8")
-    result = subprocess.run([sys.argv[1]], input=given, capture_output=True, check=True)
+    # A filter that stops reading or never ends fails the check instead of holding it up.
+    result = subprocess.run([sys.argv[1]], input=given, capture_output=True, check=True,
+                            timeout=60)
     answers = result.stdout.decode("utf-8").split("\n")[:-1]
     wrong = [(pair, answer) for pair, answer in zip(pairs, answers) if answer != expected(pair)]
     if len(answers) != len(pairs) or wrong:
