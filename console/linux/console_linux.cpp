@@ -119,7 +119,7 @@ void closeConsole() {
 }
 
 void writeNotice(std::string_view text) {
-    std::string notice = isatty(STDERR_FILENO) == 1 ? takeClosingUntaken() : std::string();
+    std::string notice = isatty(STANDARD_ERROR) != 0 ? takeClosingUntaken() : std::string();
     notice.append(text);
     std::cerr << notice << std::flush;
 }
