@@ -440,10 +440,9 @@ std::uint64_t rowStartFrom(const ScreenRecord& record, std::uint64_t offset) {
     }
     const std::string_view row =
         keptBytesFrom(record, offset).substr(0, static_cast<std::size_t>(SCREEN_WIDTH - column));
-    const void* newline = std::memchr(row.data(), '\n', row.size());
-    if (newline != nullptr) {
-        return offset + static_cast<std::size_t>(static_cast<const char*>(newline) - row.data()) +
-               1;
+    const std::size_t newline = row.find('\n');
+    if (newline != std::string_view::npos) {
+        return offset + newline + 1;
     }
     return std::min(record.size, offset + static_cast<std::uint64_t>(SCREEN_WIDTH - column));
 }
