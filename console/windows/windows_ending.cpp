@@ -17,6 +17,10 @@ constexpr DWORD ENDING_WAIT_MS = 4500;
 std::atomic<int> ending{0};
 // Whether the main thread is in a read that only CancelSynchronousIo cuts short, or about to be.
 std::atomic<bool> inRead{false};
+// Held by the handler from its look at inRead to the end of its cancel, and by the main thread
+// while it leaves the read: a cancel that comes after the read has ended would cut short the
+// main thread's next synchronous call, a write of the recovery file among them.
+SRWLOCK cancelLock = SRWLOCK_INIT;
 HANDLE wake = nullptr;
 HANDLE mainThread = nullptr;
 bool installed = false;
@@ -98,8 +102,16 @@ void noteEnding(int number) {
     // cancel is repeated while the main thread is between that look and the read's end.
     if (mainThread != nullptr && GetCurrentThreadId() != GetThreadId(mainThread)) {
         const ULONGLONG until = GetTickCount64() + ENDING_WAIT_MS;
-        while (inRead.load() && GetTickCount64() < until) {
-            CancelSynchronousIo(mainThread);
+        while (GetTickCount64() < until) {
+            AcquireSRWLockExclusive(&cancelLock);
+            const bool reading = inRead.load();
+            if (reading) {
+                CancelSynchronousIo(mainThread);
+            }
+            ReleaseSRWLockExclusive(&cancelLock);
+            if (!reading) {
+                break;
+            }
             Sleep(1);
         }
     }
@@ -108,14 +120,16 @@ void noteEnding(int number) {
 bool enterCancellableRead() {
     inRead.store(true);
     if (ending.load() != 0) {
-        inRead.store(false);
+        leaveCancellableRead();
         return false;
     }
     return true;
 }
 
 void leaveCancellableRead() {
+    AcquireSRWLockExclusive(&cancelLock);
     inRead.store(false);
+    ReleaseSRWLockExclusive(&cancelLock);
 }
 
 void* endingEvent() {
