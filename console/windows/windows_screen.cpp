@@ -543,10 +543,6 @@ void closeWindowsScreen() {
     state.savedCout = nullptr;
 }
 
-bool screenIsConsole() {
-    return screen().console;
-}
-
 void clearWindowsScreen() {
     WindowsScreen& state = screen();
     if (!state.console) {

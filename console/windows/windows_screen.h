@@ -25,7 +25,6 @@ void openWindowsScreen(void* output, bool console);
 // Puts everything held back on the screen, ends a row that it began, shows the cursor and gives
 // std::cout back.
 void closeWindowsScreen();
-bool screenIsConsole();
 
 // Begins a new screen, which replaces the shown one and the console's whole buffer; what is held
 // back and not yet written is dropped, since it would be cleared at once.
