@@ -292,7 +292,27 @@ bool takeAttributes(const TemporaryFile& temporary, DWORD attributes) {
     return SetFileAttributesW(wide(temporary.path()), kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL);
 }
 
-std::wstring userSid();
+// The security identifier of the user that the program runs as, as text ("S-1-5-21-..."); empty
+// where it cannot be had.
+std::wstring userSid() {
+    HANDLE token = INVALID_HANDLE_VALUE;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+        return L"";
+    }
+    DWORD needed = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &needed);
+    std::vector<unsigned char> information(needed);
+    std::wstring sid;
+    LPWSTR text = nullptr;
+    if (needed != 0 && GetTokenInformation(token, TokenUser, information.data(), needed, &needed) &&
+        ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(information.data())->User.Sid,
+                               &text)) {
+        sid = text;
+        LocalFree(text);
+    }
+    CloseHandle(token);
+    return sid;
+}
 
 // Who may do what with the file `name`, for a file made beside it that no more users may read:
 // its entries as entries of the new file's own, none inherited from the folder besides, and the
@@ -477,32 +497,6 @@ bool writeFileSafely(const std::string& name, Existing existing,
     }
     return saveOverFile(target, attributes, writeContent);
 }
-
-namespace {
-
-// The security identifier of the user that the program runs as, as text ("S-1-5-21-..."); empty
-// where it cannot be had.
-std::wstring userSid() {
-    HANDLE token = INVALID_HANDLE_VALUE;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
-        return L"";
-    }
-    DWORD needed = 0;
-    GetTokenInformation(token, TokenUser, nullptr, 0, &needed);
-    std::vector<unsigned char> information(needed);
-    std::wstring sid;
-    LPWSTR text = nullptr;
-    if (needed != 0 && GetTokenInformation(token, TokenUser, information.data(), needed, &needed) &&
-        ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(information.data())->User.Sid,
-                               &text)) {
-        sid = text;
-        LocalFree(text);
-    }
-    CloseHandle(token);
-    return sid;
-}
-
-}  // namespace
 
 bool writeNewFileSafely(const std::string& name, const NewFileAccess& access,
                         const ContentWriter& writeContent) {
