@@ -46,6 +46,13 @@ bool isReservedDeviceName(std::string_view part) {
            digit == "\u00B2" || digit == "\u00B3";
 }
 
+// \\.\ and \\?\ before a name give it to the system as it stands, past the checks above:
+// \\.\PhysicalDrive0, \\.\pipe\... and the like are devices, no files.
+bool namesADeviceDirectly(std::string_view name) {
+    return name.size() >= 3 && isSeparator(name[0]) && isSeparator(name[1]) &&
+           (name[2] == '.' || name[2] == '?') && (name.size() == 3 || isSeparator(name[3]));
+}
+
 bool isNameablePart(std::string_view part) {
     if (part == "." || part == "..") {
         return true;
@@ -103,6 +110,9 @@ std::string utf8NameOf(const std::u16string& wide) {
 
 bool windowsCanUseName(const std::string& utf8) {
     std::string_view rest = utf8;
+    if (namesADeviceDirectly(rest)) {
+        return false;
+    }
     const bool hasDrive =
         rest.size() >= 2 && rest[1] == ':' &&
         ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z'));

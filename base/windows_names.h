@@ -13,8 +13,8 @@ std::string utf8NameOf(const std::u16string& wide);
 // Whether every part of the path `utf8` is a name that Windows can open as a file or create:
 // none is a reserved device name (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, CONIN$,
 // CONOUT$, also with an extension or spaces before it), none ends in a dot or a space but "." and
-// "..", and none holds a control character or one of < > : " | ? *. A drive ("C:") may start it,
-// and both / and \ part it.
+// "..", and none holds a control character or one of < > : " | ? *; it does not start with \\.\ or
+// \\?\, which name devices. A drive ("C:") may start it, and both / and \ part it.
 bool windowsCanUseName(const std::string& utf8);
 
 // Whether an argument is a pattern to expand: it holds * or ?, which no Windows name can hold.

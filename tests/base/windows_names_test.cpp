@@ -77,6 +77,13 @@ TEST(WindowsNamesTest, RefusesDevicesAndWhatWindowsCannotNameAFile) {
         {"", false},
         {"C:", false},
         {"\\", false},
+        // Devices named past the checks of a name; a file on a share and one in the current folder.
+        {"\\\\.\\PhysicalDrive0", false},
+        {"//./pipe/nupo", false},
+        {"\\\\?\\C:\\dane\\notatki.qzn", false},
+        {"\\\\.", false},
+        {"\\\\serwer\\dane\\notatki.qzn", true},
+        {".\\notatki.qzn", true},
     };
     for (const NameCase& name : cases) {
         EXPECT_EQ(windowsCanUseName(name.name), name.usable) << testing::PrintToString(name.name);

@@ -232,6 +232,7 @@ std::vector<std::string> namesThatAreNoFile(const ScratchDirectory& directory) {
             directory / "a\"b.qzn",
             directory / "ab:c.qzn",
             directory / "a\tb.qzn",
+            "\\\\.\\pipe\\nupo",
             "",
             "doc\0.qzn"s};
 }
