@@ -21,13 +21,17 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 # Debian keeps the 64-bit loader in /usr/lib/wine; its /usr/bin/wine asks for the 32-bit one too.
 wine=/usr/lib/wine/wine64
 [ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
-if [ ! -f "$prefix/system.reg" ]; then
+# The prefix counts as made by a mark of our own, set once wineboot and the server have ended:
+# system.reg is there before that, since the server saves the registry every 30 s meanwhile.
+made="$prefix/.made-by-run-under-wine"
+if [ ! -f "$made" ]; then
     mkdir -p "$(dirname "$prefix")"
     (
         flock 9
-        if [ ! -f "$prefix/system.reg" ]; then
+        if [ ! -f "$made" ]; then
             "$wine" wineboot --init >/dev/null 2>&1 </dev/null
             wineserver --wait
+            touch "$made"
         fi
     ) 9>"$prefix.lock"
 fi
