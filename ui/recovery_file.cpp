@@ -22,16 +22,6 @@ constexpr std::string_view PLAIN_BASE = "nupo.qzn";
 // Every taken number is a file that someone left there; this many only ends a hopeless search.
 constexpr int MOST_NUMBERS = 1000;
 
-// A directory that may take the recovery file.
-struct Place {
-    // In the file system's names, with its separator at the end; empty for the current directory
-    // as the document's name has it.
-    std::string directory;
-    // What stands before the file's own name in the notice, in the code page.
-    std::string shownDirectory;
-    NewFileAccess access;
-};
-
 // The recovery file that this run wrote for a document, as it was then, so that a later one can
 // tell that it is still that file.
 struct Written {
@@ -102,36 +92,9 @@ bool sameDirectory(const std::string& one, const std::string& other) {
     return fs::equivalent(one.empty() ? "." : one, other.empty() ? "." : other, error);
 }
 
-// Beside the document, then the current directory, the home directory and the temporary
-// directory, each once. Only in the first two may others read the file, as they may read the
-// document.
-std::vector<Place> placesFor(const std::string& name, const std::string& fileSystemName) {
-    const NewFileAccess likeTheDocument{fileSystemName, false};
-    const NewFileAccess ownerOnly{std::string(), true};
-    std::vector<Place> places = {Place{fileSystemName.substr(0, directoryLength(fileSystemName)),
-                                       name.substr(0, directoryLength(name)), likeTheDocument}};
-    std::error_code error;
-    const std::string current = fs::current_path(error).string();
-    const std::pair<std::string, NewFileAccess> others[] = {
-        {error ? std::string() : current, likeTheDocument},
-        {homeDirectory(), ownerOnly},
-        {temporaryDirectory(), ownerOnly}};
-    for (const auto& [directory, access] : others) {
-        bool known = directory.empty();
-        for (const Place& place : places) {
-            known = known || sameDirectory(place.directory, directory);
-        }
-        if (!known) {
-            const std::string full = withSeparator(directory);
-            places.push_back(Place{full, shownFileSystemName(full), access});
-        }
-    }
-    return places;
-}
-
 // saveAsNewFile refuses both a name that is taken and a directory that takes no file; only the
 // first is a reason to try the next number.
-bool writeIn(const Place& place, const std::string& base, const TextBuffer& document,
+bool writeIn(const RecoveryPlace& place, const std::string& base, const TextBuffer& document,
              Written& written) {
     for (int number = 0; number < MOST_NUMBERS; ++number) {
         const std::string candidate = candidateName(base, number);
@@ -197,11 +160,11 @@ bool updateEarlier(Written& earlier, const TextBuffer& document) {
 // text must not be lost for its name.
 bool writeNew(const TextBuffer& document, const std::string& name, Written& written) {
     const std::string fileSystemName = nameForFileSystem(name);
-    const std::vector<Place> places = placesFor(name, fileSystemName);
+    const std::vector<RecoveryPlace> places = recoveryPlaces(name, fileSystemName);
     const std::string bases[] = {fileSystemName.substr(directoryLength(fileSystemName)),
                                  std::string(PLAIN_BASE)};
     for (const std::string& base : bases) {
-        for (const Place& place : places) {
+        for (const RecoveryPlace& place : places) {
             if (writeIn(place, base, document, written)) {
                 noteAsWritten(written, document);
                 return true;
@@ -232,4 +195,33 @@ bool writeRecoveryFile(const TextBuffer& document, const std::string& name,
         writtenThisRun().push_back(std::move(written));
     }
     return true;
+}
+
+// Only in the first two may others read the file, as they may read the document.
+std::vector<RecoveryPlace> recoveryPlaces(const std::string& name,
+                                          const std::string& fileSystemName) {
+    const NewFileAccess likeTheDocument{fileSystemName, false};
+    const NewFileAccess ownerOnly{std::string(), true};
+    std::vector<RecoveryPlace> places = {
+        RecoveryPlace{fileSystemName.substr(0, directoryLength(fileSystemName)),
+                      name.substr(0, directoryLength(name)), likeTheDocument}};
+    std::error_code error;
+    // UTF-8 on every system, as the file system's names are inside the program.
+    const std::u8string currentPath = fs::current_path(error).u8string();
+    const std::string current(currentPath.begin(), currentPath.end());
+    const std::pair<std::string, NewFileAccess> others[] = {
+        {error ? std::string() : current, likeTheDocument},
+        {homeDirectory(), ownerOnly},
+        {temporaryDirectory(), ownerOnly}};
+    for (const auto& [directory, access] : others) {
+        bool known = directory.empty();
+        for (const RecoveryPlace& place : places) {
+            known = known || sameDirectory(place.directory, directory);
+        }
+        if (!known) {
+            const std::string full = withSeparator(directory);
+            places.push_back(RecoveryPlace{full, shownFileSystemName(full), access});
+        }
+    }
+    return places;
 }

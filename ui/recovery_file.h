@@ -3,7 +3,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "document/file_system.h"
 #include "document/text_buffer.h"
 
 // What the user is told after a save that failed, and before the name of the recovery file.
@@ -34,3 +36,18 @@ inline constexpr const char* REPLACE_CHANGED = "Plik zmienil sie na dysku. Zasta
 // with the ending where the file is beside it, else its full path. `name` and `shownName` are in
 // the console's code page.
 bool writeRecoveryFile(const TextBuffer& document, const std::string& name, std::string& shownName);
+
+// A directory that may take a recovery file of a document.
+struct RecoveryPlace {
+    // In the file system's names, with its separator at the end; empty for the current directory
+    // as the document's name has it.
+    std::string directory;
+    // What stands before a file's own name there in the notice, in the code page.
+    std::string shownDirectory;
+    // Who may read a recovery file there: no more users than the document, or its owner alone.
+    NewFileAccess access;
+};
+// Where the recovery files of the document `name` (its file system name `fileSystemName`) go, in
+// order: beside the document, then the current, the home and the temporary directory, each once.
+std::vector<RecoveryPlace> recoveryPlaces(const std::string& name,
+                                          const std::string& fileSystemName);

@@ -7,7 +7,7 @@
 
 #include "console/console.h"
 #include "document/document_file.h"
-#include "document/file_system.h"
+#include "ui/recovery_file.h"
 
 namespace {
 
@@ -44,12 +44,6 @@ std::string utf8Of(const fs::path& path) {
     return std::string(name.begin(), name.end());
 }
 
-// The directory part of a name in the code page, up to its last separator.
-std::string directoryPartOf(const std::string& name) {
-    const std::size_t separator = name.find_last_of("/\\");
-    return separator == std::string::npos ? std::string() : name.substr(0, separator + 1);
-}
-
 bool sameText(const TextBuffer& one, const TextBuffer& other) {
     if (one.size != other.size || one.cursor != other.cursor) {
         return false;
@@ -72,41 +66,12 @@ struct Found {
     fs::file_time_type modified;
 };
 
-struct Place {
-    fs::path directory;
-    // What the notice puts before a file's name there.
-    std::string shownDirectory;
-};
-
-// Beside the document, then the current, the home and the temporary directory, each once.
-std::vector<Place> placesOf(const std::string& name, const std::string& fileSystemName) {
-    const fs::path document = pathOf(fileSystemName);
-    std::vector<Place> places = {
-        Place{document.has_parent_path() ? document.parent_path() : fs::path("."),
-              directoryPartOf(name)}};
-    std::error_code error;
-    const fs::path current = fs::current_path(error);
-    for (const fs::path& other : {current, pathOf(homeDirectory()), pathOf(temporaryDirectory())}) {
-        bool known = other.empty();
-        for (const Place& place : places) {
-            std::error_code sameError;
-            known = known || fs::equivalent(place.directory, other, sameError);
-        }
-        if (!known) {
-            std::string shown = shownFileSystemName(utf8Of(other));
-            if (!shown.empty() && shown.back() != '/') {
-                shown += '/';
-            }
-            places.push_back(Place{other, shown});
-        }
-    }
-    return places;
-}
-
 // Every regular file of `place` named as a recovery file of the document `base`.
-void addRecoveryFilesIn(const Place& place, const std::string& base, std::vector<Found>& found) {
+void addRecoveryFilesIn(const RecoveryPlace& place, const std::string& base,
+                        std::vector<Found>& found) {
+    const fs::path directory = pathOf(place.directory.empty() ? "." : place.directory);
     std::error_code error;
-    for (fs::directory_iterator entry(place.directory, error), end; !error && entry != end;
+    for (fs::directory_iterator entry(directory, error), end; !error && entry != end;
          entry.increment(error)) {
         const std::string fileName = utf8Of(entry->path().filename());
         std::error_code statusError;
@@ -138,7 +103,7 @@ std::vector<Found> recoveryFilesOf(const std::string& name) {
     if (base.empty()) {
         return found;
     }
-    for (const Place& place : placesOf(name, fileSystemName)) {
+    for (const RecoveryPlace& place : recoveryPlaces(name, fileSystemName)) {
         addRecoveryFilesIn(place, base, found);
     }
     return found;
