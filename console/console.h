@@ -17,8 +17,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "console/console_constants.h"
 #include "console/text_edit.h"
@@ -81,6 +83,11 @@ bool keepEditedScreen(std::uint64_t drawnCells, const TextEdit* edits, std::size
 bool screenTextIs(std::string_view text);
 // A newline, then a flush of std::cout.
 void endLine();
+
+// Starts `work` on a thread of its own beside the one that reads keys: the console's signals and
+// events never come to it, so that they find the program where it waits for a key. False, with
+// `work` not run, where no thread can be had. The caller joins it.
+bool startQuietThread(std::thread& thread, std::function<void()> work);
 
 // Document names inside the program are code page 852; the file system speaks UTF-8.
 std::string nameForFileSystem(const std::string& name);

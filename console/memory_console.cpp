@@ -2,6 +2,7 @@
 
 #include <iostream>
 #include <streambuf>
+#include <system_error>
 
 #include "console/console.h"
 #include "console/handing_stream.h"
@@ -125,4 +126,13 @@ bool screenTextIs(std::string_view) {
 
 void clearScreen() {
     std::cout << '\f';
+}
+
+bool startQuietThread(std::thread& thread, std::function<void()> work) {
+    try {
+        thread = std::thread(std::move(work));
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
 }

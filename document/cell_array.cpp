@@ -2,6 +2,7 @@
 
 #include "document/file_system.h"
 
+#include <mutex>
 #include <new>
 
 // Outside AddressSanitizer builds these macros do nothing.
@@ -33,25 +34,47 @@ static_assert(sizeof(CharCell) == 1, "a document file and print take a cell arra
 //   half a page apart. The arrays of the two blocks are half a page apart.
 // A block is made a little larger than asked for, so that typing can go on in it for a while;
 // pages never written are not resident. Below this size an edit costs less than 100 ns either way.
+//
+// A third block is there for the time that an array is shared with a thread that writes a copy of
+// the text to the disk: the array stays as it was until the copy is written, while the editor goes
+// on with the other two; it is mapped the first time that happens. Its arrays are a quarter page
+// from the others'.
 constexpr std::size_t LARGE_ARRAY = 4 * 1024;
-constexpr std::size_t START_IN_BLOCK[2] = {0, 2048};
+constexpr std::size_t BLOCK_COUNT = 3;
+constexpr std::size_t START_IN_BLOCK[BLOCK_COUNT] = {0, 2048, 1024};
 
 struct Block {
     unsigned char* pages = nullptr;
     std::size_t mapped = 0;
     std::size_t start = 0;
-    bool used = false;
+    // How many hold the block's array: 0 while it is free.
+    int holders = 0;
 
+    bool used() const { return holders > 0; }
     unsigned char* array() const { return pages + start; }
     std::size_t capacity() const { return mapped - start; }
 };
 
-Block blocks[2] = {{nullptr, 0, START_IN_BLOCK[0], false}, {nullptr, 0, START_IN_BLOCK[1], false}};
+Block blocks[BLOCK_COUNT] = {{nullptr, 0, START_IN_BLOCK[0], 0},
+                             {nullptr, 0, START_IN_BLOCK[1], 0},
+                             {nullptr, 0, START_IN_BLOCK[2], 0}};
+// The blocks are taken and given back on the editor's thread and, for a shared array, on the
+// thread that writes its copy.
+std::mutex blocksLock;
+
+Block* blockOf(const CharCell* cells) {
+    for (Block& block : blocks) {
+        if (block.used() && block.array() == reinterpret_cast<const unsigned char*>(cells)) {
+            return &block;
+        }
+    }
+    return nullptr;
+}
 
 // Under AddressSanitizer everything of a block but its live array is poisoned, so that a read past
 // the end of an array, or of a released one, is caught as it is on the heap.
 void* handOut(Block& block, std::size_t bytes) {
-    block.used = true;
+    block.holders = 1;
     ASAN_POISON_MEMORY_REGION(block.pages, block.mapped);
     ASAN_UNPOISON_MEMORY_REGION(block.array(), bytes);
     return block.array();
@@ -59,12 +82,12 @@ void* handOut(Block& block, std::size_t bytes) {
 
 void* takeBlock(std::size_t bytes) {
     for (Block& block : blocks) {
-        if (!block.used && block.pages != nullptr && block.capacity() >= bytes) {
+        if (!block.used() && block.pages != nullptr && block.capacity() >= bytes) {
             return handOut(block, bytes);
         }
     }
     for (Block& block : blocks) {
-        if (block.used) {
+        if (block.used()) {
             continue;
         }
         if (block.pages != nullptr) {
@@ -82,7 +105,7 @@ void* takeBlock(std::size_t bytes) {
         block.mapped = mapped;
         return handOut(block, bytes);
     }
-    // A third large array at once: the heap has it.
+    // One large array more than there are blocks: the heap has it.
     return ::operator new[](bytes, std::nothrow);
 }
 
@@ -92,18 +115,41 @@ CharCell* allocateCells(std::int32_t count) {
     const std::size_t bytes = static_cast<std::size_t>(count) * sizeof(CharCell);
     // CharCell is an implicit-lifetime type, so the storage holds cells as soon as it exists.
     if (bytes >= LARGE_ARRAY) {
+        const std::lock_guard<std::mutex> locked(blocksLock);
         return static_cast<CharCell*>(takeBlock(bytes));
     }
     return static_cast<CharCell*>(::operator new[](bytes, std::nothrow));
 }
 
 void releaseCells(CharCell* cells) {
-    for (Block& block : blocks) {
-        if (block.used && block.array() == reinterpret_cast<unsigned char*>(cells)) {
-            block.used = false;
-            ASAN_POISON_MEMORY_REGION(block.pages, block.mapped);
+    if (cells == nullptr) {
+        return;
+    }
+    {
+        const std::lock_guard<std::mutex> locked(blocksLock);
+        Block* const block = blockOf(cells);
+        if (block != nullptr) {
+            if (--block->holders == 0) {
+                ASAN_POISON_MEMORY_REGION(block->pages, block->mapped);
+            }
             return;
         }
     }
     ::operator delete[](cells);
+}
+
+CharCell* shareCells(CharCell* cells) {
+    const std::lock_guard<std::mutex> locked(blocksLock);
+    Block* const block = blockOf(cells);
+    if (block == nullptr) {
+        return nullptr;
+    }
+    ++block->holders;
+    return cells;
+}
+
+bool cellsShared(const CharCell* cells) {
+    const std::lock_guard<std::mutex> locked(blocksLock);
+    const Block* const block = blockOf(cells);
+    return block != nullptr && block->holders > 1;
 }

@@ -12,8 +12,15 @@
 // it; nullptr when the memory cannot be had. Filling a fresh array with spaces first would only
 // double the memory traffic of every key, since each change overwrites every cell at once.
 CharCell* allocateCells(std::int32_t count);
-// Gives back an array from allocateCells; nullptr is allowed.
+// Gives back an array from allocateCells, or one holder's part of a shared one; nullptr is
+// allowed. Safe from any thread.
 void releaseCells(CharCell* cells);
+// Another holder of a large array, which may then be read on another thread while it holds it:
+// `cells` itself, to be given back with releaseCells as well; nullptr for an array that is not
+// shared so, which the caller copies instead (a small one costs less to copy than to share).
+CharCell* shareCells(CharCell* cells);
+// Whether `cells` has another holder, so that writing to it would change what that holder reads.
+bool cellsShared(const CharCell* cells);
 
 // Copies `count` cells as the one memcpy they are: the standard algorithms copy a cell at a time,
 // since CharCell's default constructor is not trivial.

@@ -58,10 +58,36 @@ void TextBuffer::move(unsigned char direction) {
     } else {
         return;
     }
+    if (cellsShared(cells.get())) {
+        // Another thread is reading these cells: they stay as they are, and the text goes on in a
+        // copy.
+        OwnedCells own(allocateCells(size));
+        if (!own) {
+            return;
+        }
+        copyCells(own.get(), cells.get(), size);
+        cells = std::move(own);
+    }
     CharCell* const text = cells.get();
     text[cursor] = text[target];
     text[target] = CharCell(CURSOR_MARK);
     cursor = target;
+}
+
+bool takeSnapshot(const TextBuffer& buffer, TextBuffer& snapshot) {
+    OwnedCells cells(shareCells(buffer.cells.get()));
+    if (!cells) {
+        cells.reset(allocateCells(buffer.size));
+        if (!cells) {
+            return false;
+        }
+        copyCells(cells.get(), buffer.cells.get(), buffer.size);
+    }
+    snapshot.cells = std::move(cells);
+    snapshot.size = buffer.size;
+    snapshot.cursor = buffer.cursor;
+    snapshot.textOnDisk = buffer.textOnDisk;
+    return true;
 }
 
 namespace {

@@ -47,6 +47,12 @@ class TextBuffer {
     std::optional<std::pair<std::string, FileStamp>> fileOnDisk;
 };
 
+// Makes `snapshot` hold the text, the mark and the fingerprint on disk of `buffer` as they are
+// now, to be read on another thread while `buffer` goes on: a large array is shared, and `buffer`
+// copies it before it next changes it in place; a small one is copied. False, with `snapshot` as
+// it was, when memory for the copy cannot be had.
+bool takeSnapshot(const TextBuffer& buffer, TextBuffer& snapshot);
+
 // A fingerprint of the text with the mark's place: the same for the same document, different for
 // any other as nearly always as two random 64-bit numbers are.
 std::uint64_t fingerprintOf(const TextBuffer& buffer);

@@ -12,6 +12,7 @@
 #include "ui/old_text_notice.h"
 #include "ui/program_end.h"
 #include "ui/recovered_text.h"
+#include "ui/recovery_keeper.h"
 #include "ui/recovery_notice.h"
 #include "ui/screen_header.h"
 #include "ui/text_changes.h"
@@ -73,6 +74,15 @@ void applyExtendedKey(TextBuffer& buffer, int code) {
     }
 }
 
+// The recovery copy behind the typing lasts as long as the run, however it ends but by the end of
+// the program, which stops it itself (endProgram).
+struct KeepingText {
+    explicit KeepingText(const std::string& name) { startKeepingText(name); }
+    ~KeepingText() { stopKeepingText(); }
+    KeepingText(const KeepingText&) = delete;
+    KeepingText& operator=(const KeepingText&) = delete;
+};
+
 }  // namespace
 
 void runEditor(std::string name, int mode) {
@@ -92,6 +102,7 @@ void runEditor(std::string name, int mode) {
             return;
         }
     }
+    const KeepingText keeping(name);
     // Whether the last screen drawn is the editor's own, of this text.
     bool afterItsOwnScreen = false;
     TextChanges changes;
@@ -112,12 +123,17 @@ void runEditor(std::string name, int mode) {
                 return;
             }
         } else if (key == KEY_BACKSPACE) {
+            withdrawText();
             buffer.eraseBeforeCursor();
         } else if (key == KEY_EXTENDED) {
-            applyExtendedKey(buffer, readKeyOrEnd(buffer, name));
+            const int code = readKeyOrEnd(buffer, name);
+            withdrawText();
+            applyExtendedKey(buffer, code);
         } else {
+            withdrawText();
             buffer.insert(static_cast<unsigned char>(key));
         }
         noteKey(changes, buffer, sizeBefore, cursorBefore);
+        offerText(buffer, buffer.size != sizeBefore || buffer.cursor != cursorBefore);
     }
 }

@@ -9,6 +9,7 @@
 #include "ui/program_end.h"
 #include "ui/recovered_text.h"
 #include "ui/recovery_file.h"
+#include "ui/recovery_places.h"
 #include "ui/screen_header.h"
 
 namespace {
@@ -92,6 +93,8 @@ bool saveAndTell(Answer& answer, TextBuffer& buffer, const std::string& name) {
         afterSave(buffer, name, savedAs);
     }
     if (report.result == WriteResult::written) {
+        // The copy behind the typing keeps nothing that the file lacks.
+        removeRecoveryFile(recoveryNameFor(name), true);
         return true;
     }
     if (report.result == WriteResult::writtenFolderUnsure) {
@@ -113,9 +116,14 @@ bool saveAndTell(Answer& answer, TextBuffer& buffer, const std::string& name) {
 
 // The question before leaving. True when the editor is to end: after a no, or a yes whose save
 // succeeded; false sends the user back to the menu with the text kept.
+// Leaving without saving is the user's own choice: the copy behind the typing goes, but a
+// recovery file that the user was told of stays.
 bool askToSaveBeforeLeaving(Answer& answer, TextBuffer& buffer, const std::string& name) {
-    return !askYesOrNo("Czy chcesz zapisac? (T/N): ", answer, buffer, name) ||
-           saveAndTell(answer, buffer, name);
+    if (!askYesOrNo("Czy chcesz zapisac? (T/N): ", answer, buffer, name)) {
+        removeRecoveryFile(recoveryNameFor(name), false);
+        return true;
+    }
+    return saveAndTell(answer, buffer, name);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include "console/console.h"
 #include "ui/recovery_file.h"
+#include "ui/recovery_keeper.h"
+#include "ui/recovery_places.h"
 
 namespace {
 
@@ -36,10 +38,13 @@ bool readWordFor(std::string& word, const TextBuffer* document, const std::strin
 }  // namespace
 
 void endProgram(const TextBuffer* document, const std::string& name) {
+    // The newest text goes into the file that the copies behind the typing went to.
+    stopKeepingText();
     // A text that is on the disk under the document's name needs no copy.
     const bool unsaved = document != nullptr && differsFromTextOnDisk(*document);
     std::string recoveryName;
-    const bool written = unsaved && writeRecoveryFile(*document, name, recoveryName);
+    const bool written =
+        unsaved && writeRecoveryFile(*document, recoveryNameFor(name), recoveryName);
     closeConsole();
     if (unsaved) {
         tellWhereTheTextWent(written, recoveryName);

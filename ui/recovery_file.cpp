@@ -1,7 +1,9 @@
 #include "ui/recovery_file.h"
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 #include <vector>
 
@@ -31,11 +33,25 @@ struct Written {
     std::uint64_t fingerprint = 0;
     std::uintmax_t size = 0;
     fs::file_time_type modified;
+    // Whether the user was told of it, which keeps it when the user leaves without saving.
+    bool named = false;
 };
 
 std::vector<Written>& writtenThisRun() {
     static std::vector<Written> files;
     return files;
+}
+
+// The editor's thread and the thread that keeps copies behind the typing both write the files;
+// one at a time, and a copy not over a newer text (see recoveryGeneration).
+std::mutex& filesLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::atomic<std::uint64_t>& generation() {
+    static std::atomic<std::uint64_t> count{0};
+    return count;
 }
 
 bool isSeparator(char byte) {
@@ -174,27 +190,76 @@ bool writeNew(const TextBuffer& document, const std::string& name, Written& writ
     return false;
 }
 
-}  // namespace
+// This run's file of the document, where it is still as this run wrote it: another program's
+// file of that name is never removed.
+void removeFile(const std::string& name, bool evenNamed) {
+    Written* const written = earlierFile(name);
+    if (written == nullptr || (written->named && !evenNamed)) {
+        return;
+    }
+    if (stillAsWritten(*written)) {
+        std::error_code error;
+        fs::remove(written->path, error);
+    }
+    std::erase_if(writtenThisRun(),
+                  [&name](const Written& file) { return file.documentName == name; });
+}
 
-bool writeRecoveryFile(const TextBuffer& document, const std::string& name,
-                       std::string& shownName) {
+Written* writeFile(const TextBuffer& document, const std::string& name) {
     Written* const earlier = earlierFile(name);
     if (earlier != nullptr && updateEarlier(*earlier, document)) {
-        shownName = earlier->shownName;
-        return true;
+        return earlier;
     }
     Written written;
     written.documentName = name;
     if (!writeNew(document, name, written)) {
+        return nullptr;
+    }
+    if (earlier != nullptr) {
+        written.named = earlier->named;
+        *earlier = std::move(written);
+        return earlier;
+    }
+    writtenThisRun().push_back(std::move(written));
+    return &writtenThisRun().back();
+}
+
+}  // namespace
+
+bool writeRecoveryFile(const TextBuffer& document, const std::string& name,
+                       std::string& shownName) {
+    ++generation();
+    const std::lock_guard<std::mutex> locked(filesLock());
+    Written* const written = writeFile(document, name);
+    if (written == nullptr) {
         return false;
     }
-    shownName = written.shownName;
-    if (earlier != nullptr) {
-        *earlier = std::move(written);
-    } else {
-        writtenThisRun().push_back(std::move(written));
-    }
+    written->named = true;
+    shownName = written->shownName;
     return true;
+}
+
+std::uint64_t recoveryGeneration() {
+    return generation();
+}
+
+bool keepRecoveryCopy(const TextBuffer& document, const std::string& name,
+                      std::uint64_t generationSeen) {
+    const std::lock_guard<std::mutex> locked(filesLock());
+    if (generationSeen != generation()) {
+        return true;
+    }
+    if (!differsFromTextOnDisk(document)) {
+        removeFile(name, false);
+        return true;
+    }
+    return writeFile(document, name) != nullptr;
+}
+
+void removeRecoveryFile(const std::string& name, bool evenNamed) {
+    ++generation();
+    const std::lock_guard<std::mutex> locked(filesLock());
+    removeFile(name, evenNamed);
 }
 
 // Only in the first two may others read the file, as they may read the document.

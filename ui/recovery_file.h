@@ -2,6 +2,7 @@
 // the program has to end without asking.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,23 @@ inline constexpr const char* REPLACE_CHANGED = "Plik zmienil sie na dysku. Zasta
 // True when the document is on the disk, with `shownName` telling where: the document's name
 // with the ending where the file is beside it, else its full path. `name` and `shownName` are in
 // the console's code page.
+//
+// A file written so is named to the user, who is told where it is: it stays when the user leaves
+// the document without saving. Every function here may be called from any thread.
 bool writeRecoveryFile(const TextBuffer& document, const std::string& name, std::string& shownName);
+
+// Counts the writes and removals above: a copy of a text taken before one of them holds an older
+// text than the file, or a text that is on the disk by now.
+std::uint64_t recoveryGeneration();
+// writeRecoveryFile for a copy kept behind the typing, of a text taken when recoveryGeneration was
+// `generationSeen`: nothing where a write or a removal has come since; a text that is what the
+// disk holds removes the copy instead, unless it was named. The copy keeps its name, if the file
+// had one. False when the text could not be written.
+bool keepRecoveryCopy(const TextBuffer& document, const std::string& name,
+                      std::uint64_t generationSeen);
+// Removes this run's recovery file of the document `name`, where it is still as written; with
+// `evenNamed` false, only one that was never named to the user.
+void removeRecoveryFile(const std::string& name, bool evenNamed);
 
 // A directory that may take a recovery file of a document.
 struct RecoveryPlace {

@@ -121,6 +121,11 @@ bool isRecoveryFileName(const std::string& name, std::string& documentName) {
     return true;
 }
 
+std::string recoveryNameFor(const std::string& name) {
+    std::string documentName;
+    return isRecoveryFileName(name, documentName) ? documentName : name;
+}
+
 std::vector<RecoveryFile> newerRecoveryFiles(const std::string& name) {
     std::error_code error;
     const fs::file_time_type document = fs::last_write_time(pathOf(nameForFileSystem(name)), error);

@@ -12,6 +12,11 @@
 // document counts, since every other name could just as well be a document of its own.
 bool isRecoveryFileName(const std::string& name, std::string& documentName);
 
+// The document whose recovery file keeps the text of an editor run on `name`: the document's own
+// name for a recovery file of it, so that the copy is found when the document is opened, else
+// `name`.
+std::string recoveryNameFor(const std::string& name);
+
 struct RecoveryFile {
     // In the file system's names.
     std::string path;

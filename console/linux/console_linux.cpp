@@ -21,10 +21,13 @@
 #include "console/console.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <iostream>
+#include <system_error>
 
 #include "console/code_page.h"
 #include "console/linux/ending_signals_linux.h"
@@ -162,4 +165,21 @@ bool keepEditedScreen(std::uint64_t drawnCells, const TextEdit* edits, std::size
 
 bool screenTextIs(std::string_view text) {
     return terminalScreenTextIs(text);
+}
+
+// A thread starts with its creator's mask: every signal is blocked there for the moment of its
+// start, so that not one can come to it before it runs.
+bool startQuietThread(std::thread& thread, std::function<void()> work) {
+    sigset_t all;
+    sigset_t before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &before);
+    bool started = true;
+    try {
+        thread = std::thread(std::move(work));
+    } catch (const std::system_error&) {
+        started = false;
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return started;
 }

@@ -14,6 +14,7 @@
 
 #include <csignal>
 #include <iostream>
+#include <system_error>
 
 #include "console/windows/windows_ending.h"
 #include "console/windows/windows_error_output.h"
@@ -208,4 +209,15 @@ void clearScreen() {
         return;
     }
     clearWindowsScreen();
+}
+
+// Windows calls the console's control handler on a thread of the system's own, and the program
+// masks no signal: any thread of the program's is quiet.
+bool startQuietThread(std::thread& thread, std::function<void()> work) {
+    try {
+        thread = std::thread(std::move(work));
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
 }
