@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <sstream>
 #include <streambuf>
+#include <thread>
 #include <vector>
 
 #include "document/cell_array.h"
@@ -208,3 +211,107 @@ TEST(CharCellTest, WritesItsByteUnpaddedAndHoldsASpaceWhenNew) {
 }
 
 }  // namespace
+
+namespace {
+
+struct SnapshotCase {
+    const char* what;
+    std::int32_t size;
+};
+
+class SnapshotTest : public testing::TestWithParam<SnapshotCase> {};
+
+// A text of `size` cells with the mark in the middle.
+void fillWithMarkInTheMiddle(TextBuffer& buffer, std::int32_t size) {
+    std::string cells(static_cast<std::size_t>(size), 'x');
+    for (std::size_t index = 0; index < cells.size(); ++index) {
+        cells[index] = static_cast<char>('a' + index % 26);
+    }
+    cells[cells.size() / 2] = static_cast<char>(CURSOR_MARK);
+    fill(buffer, cells, size / 2);
+}
+
+}  // namespace
+
+// Every kind of change after the snapshot, the moves among them, which alone change the cells in
+// place: the snapshot keeps the text as it was, and the buffer has the text that the keys made.
+TEST_P(SnapshotTest, KeepsTheTextAsItWasWhateverTheBufferDoesAfter) {
+    TextBuffer buffer;
+    fillWithMarkInTheMiddle(buffer, GetParam().size);
+    const std::string before = cellsOf(buffer);
+    TextBuffer snapshot;
+    ASSERT_TRUE(takeSnapshot(buffer, snapshot));
+    EXPECT_EQ(cellsOf(snapshot), before);
+    EXPECT_EQ(snapshot.cursor, buffer.cursor);
+
+    TextBuffer expected;
+    fillWithMarkInTheMiddle(expected, GetParam().size);
+    for (TextBuffer* text : {&buffer, &expected}) {
+        text->move('L');
+        text->move('L');
+        text->insert('Q');
+        text->move('P');
+        text->eraseBeforeCursor();
+        for (int key = 0; key < 5; ++key) {
+            text->insert('Z');
+        }
+    }
+    EXPECT_EQ(cellsOf(snapshot), before);
+    EXPECT_EQ(cellsOf(buffer), cellsOf(expected));
+    EXPECT_EQ(buffer.cursor, expected.cursor);
+}
+
+// With the snapshot's cells read on another thread all the time, the editor's keys go on; the
+// snapshot's text never changes under the reader.
+TEST_P(SnapshotTest, IsReadOnAnotherThreadWhileTheBufferChanges) {
+    TextBuffer buffer;
+    fillWithMarkInTheMiddle(buffer, GetParam().size);
+    const std::string before = cellsOf(buffer);
+    TextBuffer snapshot;
+    ASSERT_TRUE(takeSnapshot(buffer, snapshot));
+    std::atomic<bool> done{false};
+    std::atomic<int> differentReads{0};
+    std::thread reader([&] {
+        while (!done) {
+            if (cellsOf(snapshot) != before) {
+                ++differentReads;
+            }
+        }
+    });
+    for (int key = 0; key < 200; ++key) {
+        buffer.move(key % 3 == 0 ? 'P' : 'L');
+        buffer.insert('k');
+        if (key % 4 == 0) {
+            buffer.eraseBeforeCursor();
+        }
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(differentReads, 0);
+    EXPECT_EQ(cellsOf(snapshot), before);
+}
+
+// A snapshot given back after the buffer moved on leaves the buffer's own cells alone, and a
+// buffer given back first leaves the snapshot's.
+TEST_P(SnapshotTest, EitherMayBeGivenBackFirst) {
+    auto buffer = std::make_unique<TextBuffer>();
+    fillWithMarkInTheMiddle(*buffer, GetParam().size);
+    const std::string before = cellsOf(*buffer);
+    {
+        TextBuffer snapshot;
+        ASSERT_TRUE(takeSnapshot(*buffer, snapshot));
+        buffer->insert('n');
+    }
+    buffer->move('L');
+    EXPECT_EQ(cellsOf(*buffer).size(), before.size() + 1);
+    TextBuffer snapshot;
+    ASSERT_TRUE(takeSnapshot(*buffer, snapshot));
+    const std::string now = cellsOf(*buffer);
+    buffer.reset();
+    EXPECT_EQ(cellsOf(snapshot), now);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SnapshotTest,
+                         testing::Values(SnapshotCase{"SmallCopied", 40},
+                                         SnapshotCase{"LargeShared", 256 * 1024}),
+                         CaseName());
