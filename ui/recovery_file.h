@@ -46,8 +46,8 @@ bool writeRecoveryFile(const TextBuffer& document, const std::string& name, std:
 std::uint64_t recoveryGeneration();
 // writeRecoveryFile for a copy kept behind the typing, of a text taken when recoveryGeneration was
 // `generationSeen`: nothing where a write or a removal has come since; a text that is what the
-// disk holds removes the copy instead, unless it was named. The copy keeps its name, if the file
-// had one. False when the text could not be written.
+// disk holds removes the copy instead, unless it was named. The file stays named once it was, but
+// this write names nothing. False when the text could not be written.
 bool keepRecoveryCopy(const TextBuffer& document, const std::string& name,
                       std::uint64_t generationSeen);
 // Removes this run's recovery file of the document `name`, where it is still as written; with

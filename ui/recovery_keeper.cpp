@@ -143,8 +143,10 @@ void offerText(const TextBuffer& buffer, bool changed) {
         if (!state.firstUncopied) {
             state.firstUncopied = now;
         }
-        state.wake.notify_one();
     }
+    // Also after a key that changed nothing: a copy that fell due while the text was withdrawn
+    // waits for this text.
+    state.wake.notify_one();
 }
 
 void stopKeepingText() {
