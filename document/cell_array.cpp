@@ -80,6 +80,10 @@ void* handOut(Block& block, std::size_t bytes) {
     return block.array();
 }
 
+std::size_t blockSizeFor(const Block& block, std::size_t bytes) {
+    return block.start + bytes + bytes / 8;
+}
+
 void* takeBlock(std::size_t bytes) {
     for (Block& block : blocks) {
         if (!block.used() && block.pages != nullptr && block.capacity() >= bytes) {
@@ -96,7 +100,7 @@ void* takeBlock(std::size_t bytes) {
             block.pages = nullptr;
             block.mapped = 0;
         }
-        const std::size_t mapped = block.start + bytes + bytes / 8;
+        const std::size_t mapped = blockSizeFor(block, bytes);
         void* pages = mapPages(mapped);
         if (pages == nullptr) {
             return nullptr;
@@ -152,4 +156,67 @@ bool cellsShared(const CharCell* cells) {
     const std::lock_guard<std::mutex> locked(blocksLock);
     const Block* const block = blockOf(cells);
     return block != nullptr && block->holders > 1;
+}
+
+namespace {
+
+// Fresh pages are the system's until first written: one write to each makes them the program's.
+void touchPages(unsigned char* pages, std::size_t bytes) {
+    constexpr std::size_t PAGE = 4096;
+    for (std::size_t offset = 0; offset < bytes; offset += PAGE) {
+        pages[offset] = 0;
+    }
+}
+
+// A free block too small for `bytes`, or none.
+Block* blockTooSmall(std::size_t bytes) {
+    for (Block& block : blocks) {
+        if (!block.used() && (block.pages == nullptr || block.capacity() < bytes)) {
+            return &block;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void prepareSpareCells(std::int32_t count) {
+    const std::size_t bytes = static_cast<std::size_t>(count) * sizeof(CharCell);
+    if (bytes < LARGE_ARRAY) {
+        return;
+    }
+    for (std::size_t attempt = 0; attempt < BLOCK_COUNT; ++attempt) {
+        std::size_t mapped = 0;
+        {
+            const std::lock_guard<std::mutex> locked(blocksLock);
+            const Block* const small = blockTooSmall(bytes);
+            if (small == nullptr) {
+                return;
+            }
+            mapped = blockSizeFor(*small, bytes);
+        }
+        auto* const pages = static_cast<unsigned char*>(mapPages(mapped));
+        if (pages == nullptr) {
+            return;
+        }
+        touchPages(pages, mapped);
+        // The block may have been taken meanwhile: the pages then go to the next one, or back.
+        unsigned char* oldPages = pages;
+        std::size_t oldMapped = mapped;
+        {
+            const std::lock_guard<std::mutex> locked(blocksLock);
+            Block* const small = blockTooSmall(bytes);
+            if (small != nullptr && blockSizeFor(*small, bytes) == mapped) {
+                ASAN_UNPOISON_MEMORY_REGION(small->pages, small->mapped);
+                oldPages = small->pages;
+                oldMapped = small->mapped;
+                small->pages = pages;
+                small->mapped = mapped;
+                ASAN_POISON_MEMORY_REGION(small->pages, small->mapped);
+            }
+        }
+        if (oldPages != nullptr) {
+            unmapPages(oldPages, oldMapped);
+        }
+    }
 }

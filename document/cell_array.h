@@ -19,6 +19,10 @@ void releaseCells(CharCell* cells);
 // `cells` itself, to be given back with releaseCells as well; nullptr for an array that is not
 // shared so, which the caller copies instead (a small one costs less to copy than to share).
 CharCell* shareCells(CharCell* cells);
+// Makes sure that, while another thread holds one large array of about `count` cells, the editor
+// has the two that its keys go between without new pages: their pages are made and touched here,
+// on the calling thread, rather than in a key. Safe from any thread.
+void prepareSpareCells(std::int32_t count);
 // Whether `cells` has another holder, so that writing to it would change what that holder reads.
 bool cellsShared(const CharCell* cells);
 

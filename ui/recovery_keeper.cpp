@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "console/console.h"
+#include "document/cell_array.h"
 #include "ui/recovery_file.h"
 #include "ui/recovery_places.h"
 
@@ -82,7 +83,13 @@ void keepCopies() {
         }
         const Clock::time_point due = copyDue(state);
         if (Clock::now() < due) {
-            state.wake.wait_until(locked, due);
+            // While a copy is written its cells stay as they are, and the keys go on in the other
+            // two arrays: their pages are made now, in the pause before the copy, not by a key.
+            const std::int32_t size = state.waiting->size;
+            locked.unlock();
+            prepareSpareCells(size);
+            locked.lock();
+            state.wake.wait_until(locked, due, [&state] { return state.stopping; });
             continue;
         }
         std::unique_ptr<TextBuffer> text = std::move(state.waiting);

@@ -22,3 +22,5 @@ std::set<std::string> namesIn(const std::filesystem::path& directory);
 // The most cells that one call of allocateCells asked for since the last reset; 0 for none.
 std::int32_t largestCellRequest();
 void resetCellRequests();
+// How many blocks of fresh pages the cell arrays were given so far (Linux only).
+int pagesMapped();
