@@ -115,9 +115,9 @@ bool saveAndTell(Answer& answer, TextBuffer& buffer, const std::string& name) {
 }
 
 // The question before leaving. True when the editor is to end: after a no, or a yes whose save
-// succeeded; false sends the user back to the menu with the text kept.
-// Leaving without saving is the user's own choice: the copy behind the typing goes, but a
-// recovery file that the user was told of stays.
+// succeeded; false sends the user back to the menu with the text kept. A no is the user's own
+// choice to lose the text: the copy behind the typing goes, but a recovery file that the user was
+// told of stays.
 bool askToSaveBeforeLeaving(Answer& answer, TextBuffer& buffer, const std::string& name) {
     if (!askYesOrNo("Czy chcesz zapisac? (T/N): ", answer, buffer, name)) {
         removeRecoveryFile(recoveryNameFor(name), false);
