@@ -1,6 +1,7 @@
 #include "harness/document_writer.h"
 
 #include <fstream>
+#include <string>
 
 namespace {
 
@@ -15,6 +16,13 @@ bool writeDocument(const std::string& path, std::string_view text) {
 }
 
 bool writeDocument(const std::string& path, std::string_view text, std::size_t cursor) {
+    const std::string bytes = documentBytes(text, cursor);
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(file.flush());
+}
+
+std::string documentBytes(std::string_view text, std::size_t cursor) {
     std::string cells(text);
     for (char& byte : cells) {
         if (byte == ' ') {
@@ -24,8 +32,5 @@ bool writeDocument(const std::string& path, std::string_view text, std::size_t c
         }
     }
     cells.insert(cells.begin() + static_cast<std::ptrdiff_t>(cursor), CURSOR_MARK);
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << cells.size() << ' ' << cursor << ' ';
-    file.write(cells.data(), static_cast<std::streamsize>(cells.size()));
-    return static_cast<bool>(file.flush());
+    return std::to_string(cells.size()) + ' ' + std::to_string(cursor) + ' ' + cells;
 }

@@ -11,3 +11,5 @@
 bool writeDocument(const std::string& path, std::string_view text);
 // The same with the cursor mark in front of the byte at `cursor` (at most the text's size).
 bool writeDocument(const std::string& path, std::string_view text, std::size_t cursor);
+// The bytes that writeDocument writes, for a test to compare a file with.
+std::string documentBytes(std::string_view text, std::size_t cursor);
