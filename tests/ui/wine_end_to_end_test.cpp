@@ -25,6 +25,7 @@
 #include "end_to_end_fixture.h"
 #include "harness/document_writer.h"
 #include "tests/support/run_without_terminal.h"
+#include "typing_kill.h"
 
 namespace {
 
@@ -306,6 +307,19 @@ TEST_F(UnderWine, AClosedPipeAsStandardOutputEndsTheProgramWithTheTextKept) {
     reader.join();
     writer.join();
     EXPECT_EQ(readFile("a.qzn.save"), "5 4 \xc7" + std::string("bcx\xba"));
+}
+
+// nupo.exe killed at random moments while a script types into a document (typing_kill.h): Wine
+// tells the program nothing of a SIGKILL to its process, and the copy written meanwhile is all
+// that is left.
+TEST_F(UnderWine, AKilledProgramLeavesAWholeTextShownMomentsBefore) {
+    // Wine's files are slower than Linux's own.
+    constexpr std::chrono::milliseconds WINE_MARGIN{1500};
+    killRepeatedly(KillCase{"Small", 50, Place::middle, true, WINE_MARGIN, 4}, [this] {
+        return std::make_unique<TerminalSession>(
+            std::vector<std::string>{WINE_RUNNER, WINE_PREFIX, NUPO_WINDOWS_PATH, KILLED_DOCUMENT},
+            wineOptions(directory));
+    });
 }
 
 }  // namespace
