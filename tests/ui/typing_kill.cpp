@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -143,6 +144,10 @@ void pumpUntil(TerminalSession& session, Clock::time_point until) {
     }
 }
 
+// How a run ends: a kill amid the typing, a while after it stopped, or just as the copy of its last
+// text falls due, so that some kills come while that copy is being written.
+enum class Ending { amidTyping, afterAPause, asTheCopyFallsDue };
+
 long randomBetween(std::mt19937& random, long first, long last) {
     return std::uniform_int_distribution<long>(first, last)(random);
 }
@@ -236,6 +241,7 @@ void checkRecoveryFile(const Script& script, const KillCase& test, const std::ve
     ASSERT_LE(files.size(), 1u) << run.str() << "; files: " << files[0] << ", " << files[1];
     if (files.empty()) {
         EXPECT_EQ(oldest, 0u) << "no recovery file, though " << why << "; " << run.str();
+        std::cout << run.str() << ": no recovery file, none promised\n";
         return;
     }
     const std::string kept = readFile(files[0]);
@@ -253,6 +259,8 @@ void checkRecoveryFile(const Script& script, const KillCase& test, const std::ve
     EXPECT_GE(count, 1u) << files[0] << " holds the text as the disk has it; " << run.str();
     EXPECT_GE(count, oldest) << files[0] << " holds the text after " << count
                              << " keys, older than the promise: " << why << "; " << run.str();
+    std::cout << run.str() << ": the text after " << count << " keys kept, " << oldest
+              << " promised\n";
 }
 
 }  // namespace
@@ -326,11 +334,12 @@ void typeAndKill(TerminalSession& session, const Script& script, const KillCase&
     std::mt19937 random(seed);
     ASSERT_TRUE(waitUntilShown(session, script, test)) << session.screenText();
     const Clock::time_point start = Clock::now();
-    const Clock::time_point killAt =
+    Clock::time_point killAt =
         start + milliseconds(randomBetween(random, typing.killAfterAtLeast.count(),
                                            typing.killAfterAtMost.count()));
     Clock::time_point stopAt = killAt;
-    if (typing.lastPauses && randomBetween(random, 0, 1) == 0) {
+    const auto ending = static_cast<Ending>(typing.lastPauses ? randomBetween(random, 0, 2) : 0);
+    if (ending == Ending::afterAPause) {
         const auto longest = std::chrono::duration_cast<milliseconds>(
             COPY_AFTER_PAUSE + TIMER_SLACK + test.writeMargin + milliseconds(1500));
         stopAt = killAt - milliseconds(randomBetween(random, 0, longest.count()));
@@ -350,6 +359,10 @@ void typeAndKill(TerminalSession& session, const Script& script, const KillCase&
         typeKey(session, script, test, killAt, keys);
         pumpUntil(session,
                   std::min(stopAt, Clock::now() + milliseconds(randomBetween(random, 40, 150))));
+    }
+    if (ending == Ending::asTheCopyFallsDue && !keys.empty() && keys.back().shown) {
+        killAt =
+            *keys.back().shown + COPY_AFTER_PAUSE + milliseconds(randomBetween(random, -30, 150));
     }
     pumpUntil(session, killAt);
     const Clock::time_point killed = Clock::now();

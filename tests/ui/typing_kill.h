@@ -37,11 +37,13 @@ struct KillCase : NamedCase {
 };
 
 // How the keys come: runs of keys a little apart with pauses between them, shorter and longer
-// than the program's, and, once in two runs, a last pause before the kill.
+// than the program's; and how they end: the kill amid the typing, or a while after it stopped, or
+// just as the copy of the last text falls due, each in a third of the runs.
 struct Typing {
     std::chrono::milliseconds killAfterAtLeast{300};
     std::chrono::milliseconds killAfterAtMost{8000};
     bool pauses = true;
+    // Whether the typing may stop before the kill.
     bool lastPauses = true;
 };
 
