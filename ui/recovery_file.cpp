@@ -10,6 +10,7 @@
 #include "console/console.h"
 #include "document/document_file.h"
 #include "document/file_system.h"
+#include "ui/recovery_places.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ struct Written {
     std::uint64_t fingerprint = 0;
     std::uintmax_t size = 0;
     fs::file_time_type modified;
+    bool stamped = false;
     // Whether the user was told of it, which keeps it when the user leaves without saving.
     bool named = false;
 };
@@ -105,7 +107,8 @@ std::string candidateName(const std::string& base, int number) {
 
 bool sameDirectory(const std::string& one, const std::string& other) {
     std::error_code error;
-    return fs::equivalent(one.empty() ? "." : one, other.empty() ? "." : other, error);
+    return fs::equivalent(pathOf(one.empty() ? "." : one), pathOf(other.empty() ? "." : other),
+                          error);
 }
 
 // saveAsNewFile refuses both a name that is taken and a directory that takes no file; only the
@@ -119,31 +122,52 @@ bool writeIn(const RecoveryPlace& place, const std::string& base, const TextBuff
         // another number would make a second recovery file of the same text.
         if (wholeUnderName(saveAsNewFileReporting(document, path, place.access))) {
             std::error_code error;
-            written.path = fs::absolute(path, error);
+            written.path = fs::absolute(pathOf(path), error);
             written.shownName = place.shownDirectory + shownFileSystemName(candidate);
             return true;
         }
         std::error_code error;
-        if (!fs::exists(fs::symlink_status(path, error))) {
+        if (!fs::exists(fs::symlink_status(pathOf(path), error))) {
             return false;
         }
     }
     return false;
 }
 
-// What tells a file apart from one that someone put in its place or changed since.
-void noteAsWritten(Written& written, const TextBuffer& document) {
-    std::error_code error;
-    written.fingerprint = fingerprintOf(document);
-    written.size = fs::file_size(written.path, error);
-    written.modified = fs::last_write_time(written.path, error);
-}
-
-bool stillAsWritten(const Written& written) {
+// What tells a file apart from one that someone put in its place or changed since: its size and
+// time, where the system told them.
+void noteStamp(Written& written) {
     std::error_code sizeError;
     std::error_code timeError;
-    return fs::is_regular_file(fs::symlink_status(written.path, sizeError)) &&
-           fs::file_size(written.path, sizeError) == written.size && !sizeError &&
+    written.size = fs::file_size(written.path, sizeError);
+    written.modified = fs::last_write_time(written.path, timeError);
+    written.stamped = !sizeError && !timeError;
+}
+
+void noteAsWritten(Written& written, const TextBuffer& document) {
+    written.fingerprint = fingerprintOf(document);
+    noteStamp(written);
+}
+
+// A file whose stamp could not be had when it was written is known by its text instead, and
+// stamped once that is found.
+bool stillAsWritten(Written& written) {
+    std::error_code error;
+    if (!fs::is_regular_file(fs::symlink_status(written.path, error))) {
+        return false;
+    }
+    if (!written.stamped) {
+        TextBuffer text;
+        if (readDocumentFile(text, utf8Of(written.path)) != LoadResult::loaded ||
+            fingerprintOf(text) != written.fingerprint) {
+            return false;
+        }
+        noteStamp(written);
+        return written.stamped;
+    }
+    std::error_code sizeError;
+    std::error_code timeError;
+    return fs::file_size(written.path, sizeError) == written.size && !sizeError &&
            fs::last_write_time(written.path, timeError) == written.modified && !timeError;
 }
 
@@ -164,7 +188,7 @@ bool updateEarlier(Written& earlier, const TextBuffer& document) {
     if (earlier.fingerprint == fingerprintOf(document)) {
         return true;
     }
-    if (!wholeUnderName(saveReporting(document, earlier.path.string()))) {
+    if (!wholeUnderName(saveReporting(document, utf8Of(earlier.path)))) {
         return false;
     }
     noteAsWritten(earlier, document);
@@ -205,10 +229,18 @@ void removeFile(const std::string& name, bool evenNamed) {
                   [&name](const Written& file) { return file.documentName == name; });
 }
 
-Written* writeFile(const TextBuffer& document, const std::string& name) {
+// An earlier file that could not be brought up to this text still holds an older one of the same
+// document. A copy behind the typing tries it again later rather than leave two files; a text that
+// must be on the disk now (`named`) goes to a new file, and the older one then goes.
+Written* writeFile(const TextBuffer& document, const std::string& name, bool named) {
     Written* const earlier = earlierFile(name);
-    if (earlier != nullptr && updateEarlier(*earlier, document)) {
-        return earlier;
+    if (earlier != nullptr) {
+        if (updateEarlier(*earlier, document)) {
+            return earlier;
+        }
+        if (!named && stillAsWritten(*earlier)) {
+            return nullptr;
+        }
     }
     Written written;
     written.documentName = name;
@@ -216,6 +248,10 @@ Written* writeFile(const TextBuffer& document, const std::string& name) {
         return nullptr;
     }
     if (earlier != nullptr) {
+        if (stillAsWritten(*earlier)) {
+            std::error_code error;
+            fs::remove(earlier->path, error);
+        }
         written.named = earlier->named;
         *earlier = std::move(written);
         return earlier;
@@ -230,7 +266,7 @@ bool writeRecoveryFile(const TextBuffer& document, const std::string& name,
                        std::string& shownName) {
     ++generation();
     const std::lock_guard<std::mutex> locked(filesLock());
-    Written* const written = writeFile(document, name);
+    Written* const written = writeFile(document, name, true);
     if (written == nullptr) {
         return false;
     }
@@ -253,7 +289,7 @@ bool keepRecoveryCopy(const TextBuffer& document, const std::string& name,
         removeFile(name, false);
         return true;
     }
-    return writeFile(document, name) != nullptr;
+    return writeFile(document, name, false) != nullptr;
 }
 
 void removeRecoveryFile(const std::string& name, bool evenNamed) {

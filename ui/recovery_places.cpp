@@ -35,15 +35,6 @@ std::size_t withoutRecoveryEnding(std::string_view name) {
     return endsWith(name.substr(0, end), RECOVERY_ENDING) ? end - RECOVERY_ENDING.size() : 0;
 }
 
-fs::path pathOf(const std::string& utf8) {
-    return fs::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
-std::string utf8Of(const fs::path& path) {
-    const std::u8string name = path.u8string();
-    return std::string(name.begin(), name.end());
-}
-
 bool sameText(const TextBuffer& one, const TextBuffer& other) {
     if (one.size != other.size || one.cursor != other.cursor) {
         return false;
@@ -119,6 +110,15 @@ bool isRecoveryFileName(const std::string& name, std::string& documentName) {
     }
     documentName = name.substr(0, length);
     return true;
+}
+
+std::filesystem::path pathOf(const std::string& utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string utf8Of(const std::filesystem::path& path) {
+    const std::u8string name = path.u8string();
+    return std::string(name.begin(), name.end());
 }
 
 std::string recoveryNameFor(const std::string& name) {
