@@ -14,17 +14,25 @@
 // program is only opened and saved; on each of --no-break-sizes, a text of one line, the editor
 // alone is opened and typed into once, for its memory. Every round runs each program once per
 // document and position, in an order that turns from round to round; the tables quote medians
-// over all rounds. Progress goes to standard error, the tables (Markdown) to standard output.
+// over all rounds. Then, in a directory on a disk (--copy-directory), the editor alone: keys while
+// it writes the copy of a document of --copy-sizes to its recovery file, beside keys while it
+// does not, at each of --copy-positions; and what those copies write to the disk in steady
+// typing and in the worst case of their rule, on each of --disk-sizes. Progress goes to standard
+// error, the tables (Markdown) to standard output.
 #include <sys/prctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "bench/program_copy.h"
 #include "bench/program_figures.h"
 #include "bench/program_floor.h"
 #include "bench/program_insert.h"
@@ -142,6 +150,51 @@ void runNoBreakDocuments(const Options& options, const std::string& directory, R
     }
 }
 
+// A new directory for the documents of the copies, in the one that the options name, so that
+// their writes and flushes go to a disk; removed with what is in it when it goes.
+class CopyDirectory {
+  public:
+    explicit CopyDirectory(const Options& options) {
+        const char* fromEnvironment = std::getenv("NUPO_BENCH_DIR");
+        std::string parent = !options.copyDirectory.empty() ? options.copyDirectory
+                             : fromEnvironment != nullptr   ? fromEnvironment
+                                                            : ".";
+        std::string pattern =
+            std::filesystem::absolute(parent).lexically_normal().string() + "/nupo-copies-XXXXXX";
+        if (mkdtemp(pattern.data()) != nullptr) {
+            path = pattern;
+        } else {
+            std::perror(("no directory for the copies in " + parent).c_str());
+        }
+    }
+    ~CopyDirectory() {
+        std::error_code error;
+        if (!path.empty()) {
+            std::filesystem::remove_all(path, error);
+        }
+    }
+    CopyDirectory(const CopyDirectory&) = delete;
+    CopyDirectory& operator=(const CopyDirectory&) = delete;
+
+    std::string path;
+};
+
+void runCopies(const Options& options, CopyResults& copies) {
+    if (options.copySizes.empty() && options.diskSizes.empty()) {
+        return;
+    }
+    const CopyDirectory directory(options);
+    if (directory.path.empty()) {
+        return;
+    }
+    copies.directory = directory.path;
+    copies.fileSystem = fileSystemOf(directory.path);
+    for (int round = 0; round < options.rounds; ++round) {
+        runCopyKeys(options, directory.path, round, copies);
+    }
+    runDiskWrites(options, directory.path, copies);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -174,11 +227,13 @@ int main(int argc, char** argv) {
     for (std::size_t size : options.openSizes) {
         runDocument(makeDocument(directory, size), programs, options, false, results);
     }
+    CopyResults copies;
     if (programAvailable("nupo", options)) {
         runNoBreakDocuments(options, directory, results);
+        runCopies(options, copies);
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    printTables(results, options, seconds);
+    printTables(results, copies, options, seconds);
     return 0;
 }

@@ -127,6 +127,28 @@ bool parseOptions(int argc, char** argv, Options& options) {
             }
         } else if (name == "--row-keys") {
             options.rowKeys = parseCount(value, 2);
+        } else if (name == "--copy-sizes") {
+            if (!parseSizes(value, options.copySizes)) {
+                return false;
+            }
+        } else if (name == "--copy-positions") {
+            if (!parsePositions(value, options.copyPositions)) {
+                return false;
+            }
+        } else if (name == "--copy-cycles") {
+            options.copyCycles = std::max(1, std::atoi(value.c_str()));
+        } else if (name == "--disk-sizes") {
+            if (!parseSizes(value, options.diskSizes)) {
+                return false;
+            }
+        } else if (name == "--typing-rate") {
+            options.typingRate = std::max(0.1, std::atof(value.c_str()));
+        } else if (name == "--disk-copies") {
+            options.diskCopies = std::max(1, std::atoi(value.c_str()));
+        } else if (name == "--disk-pauses") {
+            options.diskPauses = std::max(1, std::atoi(value.c_str()));
+        } else if (name == "--copy-directory") {
+            options.copyDirectory = value;
         } else if (name == "--open-sizes") {
             if (!parseSizes(value, options.openSizes)) {
                 return false;
@@ -144,7 +166,10 @@ const char* optionsUsage() {
            "[--paste N] [--paste-largest 10M] [--slow-keys N] [--link-rate BYTES_PER_SECOND] "
            "[--burst-keys N] [--burst-gap-ms MS] [--quiet-ms MS] [--long-quiet-ms MS] [--programs "
            "floor,nupo,nano,nupo-sync] "
-           "[--no-break-sizes 512M] [--row-sizes 64M] [--row-keys N]";
+           "[--no-break-sizes 512M] [--row-sizes 64M] [--row-keys N] [--copy-sizes 64M] "
+           "[--copy-positions end,middle,start] [--copy-cycles N] [--disk-sizes 1M,64M] "
+           "[--typing-rate KEYS_PER_SECOND] [--disk-copies N] [--disk-pauses N] "
+           "[--copy-directory DIR]";
 }
 
 std::string sizeLabel(std::size_t bytes) {

@@ -48,6 +48,22 @@ struct Options {
     // Documents of one line with no line break, only opened and typed into once, for the memory.
     std::vector<std::size_t> noBreakSizes = {512 << 20};
     std::vector<std::string> programs = {"floor", "nupo", "nano", "nupo-sync"};
+    // The editor's copy of the text in its recovery file: on these documents, at these places,
+    // `copyCycles` times a round, keys while no copy is written, a pause until one begins, and
+    // keys while it is written.
+    std::vector<std::size_t> copySizes = {64 << 20};
+    std::vector<Position> copyPositions = {Position::End, Position::Middle, Position::Start};
+    int copyCycles = 8;
+    // The bytes that the copies write to the disk, on these documents, once a run: keys at
+    // `typingRate` a second until `diskCopies` copies after the first have ended; then
+    // `diskPauses` keys, each followed by the pause that brings a copy.
+    std::vector<std::size_t> diskSizes = {1 << 20, 64 << 20};
+    double typingRate = 5;
+    int diskCopies = 3;
+    int diskPauses = 10;
+    // Where the documents of the copies go, which must be on a disk: empty for $NUPO_BENCH_DIR,
+    // else the current directory.
+    std::string copyDirectory;
 };
 
 // False when the command line is not understood.

@@ -10,8 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/program_copy.h"
 #include "bench/program_edit.h"
 #include "bench/program_reader.h"
+#include "bench/program_run.h"
 #include "bench/program_terminal.h"
 #include "bench/program_texts.h"
 #include "harness/document_writer.h"
@@ -19,8 +21,6 @@
 
 namespace {
 
-constexpr auto KEY_TIMEOUT = std::chrono::seconds(10);
-constexpr auto OPEN_TIMEOUT = std::chrono::seconds(60);
 constexpr auto MENU_TIMEOUT = std::chrono::seconds(60);
 // Keys typed one at a time stop after this long, so that a program that takes half a second a
 // key (a whole redraw over the slow link) does not hold the benchmark for minutes.
@@ -31,112 +31,6 @@ constexpr auto BURST_TIMEOUT = std::chrono::seconds(30);
 // The file menu's last words, which end its screen.
 constexpr char MENU_END[] = "0. Wyjsc";
 constexpr char BACKSPACE = 0x7F;
-// How much of the text's end is laid out for the window (25 rows of 80 columns and more), and for
-// what the terminal holds after a whole redraw (more than the editor sends of a long screen).
-constexpr std::size_t WINDOW_TAIL = 8 << 10;
-constexpr std::size_t HELD_TAIL = 2 << 20;
-// The terminal holds the whole screen of a text up to this size, header and all, so that the
-// number of its rows is known.
-constexpr std::size_t HELD_WHOLE = 256 << 10;
-
-std::size_t placeOf(const Document& document, Position position) {
-    switch (position) {
-        case Position::Middle:
-            return document.middle;
-        case Position::Start:
-            return 0;
-        case Position::End:
-        case Position::Backspace:
-            break;
-    }
-    return document.text.size();
-}
-
-// nano's "+LINE": the line of `place`, whose first column it is.
-std::string lineOption(const std::string& text, std::size_t place) {
-    const auto lines =
-        std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(place), '\n');
-    std::string option = "+";
-    option.append(std::to_string(lines + 1));
-    return option;
-}
-
-std::vector<std::string> commandFor(const std::string& program, const Options& options,
-                                    const Document& document, std::size_t place) {
-    if (isEditor(program)) {
-        return {options.nupo, document.editorFile};
-    }
-    if (program == "nano") {
-        // Plain: no settings file, the cursor at the start of the keys' line.
-        return {options.nano, "--ignorercfiles", lineOption(document.text, place),
-                document.plainFile};
-    }
-    return {"/proc/self/exe", "--floor-child", document.plainFile};
-}
-
-double millisecondsBetween(Clock::time_point from, Clock::time_point to) {
-    return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
-std::string withoutTrailingBlanks(std::string text) {
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
-}
-
-// A program in its terminal with the text that it should show.
-struct Run {
-    const std::string& program;
-    const Document& document;
-    Session session;
-    std::unique_ptr<ScreenReader> reader;
-    EditedText text;
-    // The rows that the terminal held after the first screen, and the text's rows then; 0 when
-    // the screen is too long for the terminal to hold whole.
-    std::size_t heldAtOpen = 0;
-    std::size_t textRowsAtOpen = 0;
-
-    ~Run() { endSession(session); }
-
-    bool editor() const { return isEditor(program); }
-
-    void report(const char* what, Arrival arrival) const {
-        std::fprintf(stderr, "  %s on %s: %s %s; last output: %s\n%s", program.c_str(),
-                     document.label.c_str(), what,
-                     arrival == Arrival::TimedOut ? "timed out" : "ended",
-                     reader->recentOutput().c_str(), reader->describe(expected(0)).c_str());
-    }
-
-    // What the window shows once the program has answered, after it has read `taken` bytes.
-    Expectation expected(std::uint64_t taken) const {
-        Expectation expectation;
-        expectation.taken = taken;
-        if (program == "nano") {
-            expectation.atCursor = true;
-            expectation.line = text.lineBeforeKeys();
-            expectation.above = withoutTrailingBlanks(text.lineAboveKeys());
-            expectation.checkAbove = text.hasLineAbove();
-            return expectation;
-        }
-        expectation.bottomRows = rowsOf(text.tail(WINDOW_TAIL, MARK_IN_ROWS), TERMINAL_COLUMNS,
-                                        text.size() + 1 > WINDOW_TAIL);
-        return expectation;
-    }
-
-    std::size_t textRows() const {
-        return rowsOf(text.tail(HELD_TAIL, MARK_IN_ROWS), TERMINAL_COLUMNS, false).size();
-    }
-
-    // What a whole redraw of the editor's screen leaves in the window and the scrollback.
-    WholeScreen whole() const {
-        WholeScreen screen;
-        screen.rows = rowsOf(text.tail(HELD_TAIL, MARK_IN_ROWS), TERMINAL_COLUMNS,
-                             text.size() + 1 > HELD_TAIL);
-        if (heldAtOpen != 0) {
-            screen.rowCount = heldAtOpen + screen.rows.size() - textRowsAtOpen;
-        }
-        return screen;
-    }
-};
 
 // The time and bytes of each key of `keys`, each sent once the one before is answered; the
 // Backspaces that removed a line break also into `joins`. False, after saying so, when a key was
@@ -149,19 +43,13 @@ bool typeKeys(Run& run, std::string_view keys, std::vector<double>& keyMs,
         if (Clock::now() - start > PHASE_LONGEST) {
             break;
         }
-        run.text.apply(key);
-        const Expectation expected = run.expected(run.reader->bytesTaken() + 1);
-        const std::uint64_t before = run.reader->bytesRead();
-        const Clock::time_point sent = Clock::now();
-        sendKeys(run.session, std::string_view(&key, 1));
+        Clock::time_point sent;
         Clock::time_point answered;
-        const Arrival arrival = run.reader->waitFor(expected, sent + KEY_TIMEOUT, answered);
-        if (arrival != Arrival::Whole) {
-            run.report("key", arrival);
+        double bytes = 0;
+        if (!typeKey(run, key, sent, answered, bytes)) {
             return false;
         }
         const double ms = millisecondsBetween(sent, answered);
-        const auto bytes = static_cast<double>(run.reader->bytesRead() - before);
         keyMs.push_back(ms);
         keyBytes.push_back(bytes);
         if (joins != nullptr && key == BACKSPACE && run.text.lastJoined()) {
@@ -380,6 +268,7 @@ SessionFigures runNoBreakSession(const Options& options, const Document& documen
     const std::string program = "nupo";
     Run run{program, document, {}, nullptr, EditedText(document.text, 0)};
     const Clock::time_point start = Clock::now();
+    removeCopies(document.editorFile);
     if (!startSession(run.session, {options.nupo, document.editorFile}, "/tmp")) {
         return figures;
     }
@@ -406,34 +295,6 @@ SessionFigures runNoBreakSession(const Options& options, const Document& documen
 
 namespace {
 
-// Starts `program` on `document` with its cursor at `place`, its terminal drained at `linkRate`
-// (0: as fast as it can), and waits for its first screen; the time it took, or -1.
-double openSession(Run& run, const Options& options, std::size_t place, std::size_t linkRate) {
-    Expectation opened = run.expected(0);
-    if (run.program == "nano") {
-        opened.anywhere = "lines ]";
-    }
-    const Clock::time_point start = Clock::now();
-    if (!startSession(run.session, commandFor(run.program, options, run.document, place), "/tmp")) {
-        return -1;
-    }
-    run.reader = std::make_unique<ScreenReader>(
-        run.session.master, run.session.pid, run.editor() ? Scrollback::Kept : Scrollback::Dropped,
-        run.program == NUPO_SYNCHRONIZED);
-    run.reader->limitRate(linkRate);
-    Clock::time_point answered;
-    const Arrival arrival = run.reader->waitFor(opened, start + OPEN_TIMEOUT, answered);
-    if (arrival != Arrival::Whole) {
-        run.report("open", arrival);
-        return -1;
-    }
-    if (run.editor() && run.document.text.size() < HELD_WHOLE) {
-        run.heldAtOpen = run.reader->scrollbackRows().size() + TERMINAL_ROWS;
-        run.textRowsAtOpen = run.textRows();
-    }
-    return millisecondsBetween(start, answered);
-}
-
 void runLinkSession(const std::string& program, const Options& options, const Document& document,
                     std::size_t place, const Keys& keys, KeyFigures& figures) {
     Run run{program, document, {}, nullptr, EditedText(document.text, place)};
@@ -450,6 +311,8 @@ SessionFigures runSession(const std::string& program, const Options& options,
     const std::size_t place =
         program == "floor" ? document.text.size() : placeOf(document, position);
     if (isEditor(program)) {
+        // A copy that the editor kept of an earlier session's text would be told of at the open.
+        removeCopies(document.editorFile);
         writeDocument(document.editorFile, document.text, place);
         // What is written goes to the disk first, so that no save's flush pays for it.
         sync();

@@ -562,6 +562,95 @@ void printMemory(const Results& results, const Options& options) {
     }
 }
 
+// The goal of a key while a copy is written: at most this many times a key while none is.
+constexpr double COPY_KEY_RATIO = 1.2;
+
+void printCopyKeys(const CopyResults& copies, const Options& options) {
+    if (copies.keys.empty()) {
+        return;
+    }
+    std::printf(
+        "\nKeys while the recovery copy is written (nupo; the documents in %s, %s): each cycle "
+        "types keys one at a time while no copy is written and none is due (the last key less "
+        "than the pause ago), pauses until the copy's temporary stands beside the document, then "
+        "types keys one at a time while it stands; a key counts as written during the copy when "
+        "the temporary stood before it was sent and still stood once it was answered (median, "
+        "10th–90th percentile, the longest; %d cycles a round):\n\n",
+        copies.directory.c_str(), copies.fileSystem.c_str(), options.copyCycles);
+    std::printf(
+        "| Document | Keys | without a copy | keys | while a copy is written | keys | longest | "
+        "÷ without | a copy written in | copies | left out | ≤ %.1f× |\n"
+        "|---|---|---|---|---|---|---|---|---|---|---|---|\n",
+        COPY_KEY_RATIO);
+    for (const auto& [size, byPosition] : copies.keys) {
+        for (const auto& [position, keys] : byPosition) {
+            const double without = median(keys.withoutMs);
+            const double during = median(keys.duringMs);
+            const bool met = without > 0 && during >= 0 && during <= COPY_KEY_RATIO * without;
+            std::printf("| %s | %s | %s | %zu | %s | %zu | %s | %s | %s | %zu | %d | %s |\n",
+                        sizeLabel(size).c_str(), positionName(position),
+                        formatSpread(keys.withoutMs).c_str(), keys.withoutMs.size(),
+                        formatSpread(keys.duringMs).c_str(), keys.duringMs.size(),
+                        formatTime(largest(keys.duringMs)).c_str(),
+                        formatGoalRatio(without > 0 && during >= 0 ? during / without : -1).c_str(),
+                        formatTime(median(keys.copyMs)).c_str(), keys.copyMs.size(),
+                        keys.leftOut + keys.pausesWithoutCopy, met ? "yes" : "no");
+        }
+    }
+}
+
+std::string formatSeconds(double seconds) {
+    return seconds < 0 ? "—" : formatTime(seconds * 1000);
+}
+
+// Bytes in MiB, or from a GiB on in GiB.
+std::string formatVolume(double bytes) {
+    if (bytes < (1 << 30)) {
+        return formatMebibytes(bytes);
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f GiB", bytes / (1 << 30));
+    return text;
+}
+
+void printDiskRow(std::size_t size, const char* typing, const DiskFigures& disk) {
+    const double perCopy = disk.copies > 0 ? disk.bytes / disk.copies : -1;
+    const double interval = disk.copies > 0 ? disk.seconds / disk.copies : -1;
+    const double hour = disk.seconds > 0 ? disk.bytes * 3600 / disk.seconds : -1;
+    std::printf("| %s | %s | %d | %s | %s | %d | %s | %s | %s | %s |\n", sizeLabel(size).c_str(),
+                typing, disk.keys, formatSeconds(disk.firstCopySeconds).c_str(),
+                formatMebibytes(disk.firstCopyBytes).c_str(), disk.copies,
+                formatSeconds(disk.seconds).c_str(), formatMebibytes(perCopy).c_str(),
+                formatSeconds(interval).c_str(), formatVolume(hour).c_str());
+}
+
+void printDiskWrites(const CopyResults& copies, const Options& options) {
+    if (copies.steady.empty() && copies.pausing.empty()) {
+        return;
+    }
+    std::printf(
+        "\nBytes that the recovery copies write to the disk (nupo, at the end of the text; the "
+        "documents in %s, %s): the program's write_bytes in /proc/PID/io, measured over the "
+        "span from the end of the first copy to the end of the last (the first copy is left "
+        "out, since it comes after a time of its own), and an hour of the same typing as that "
+        "figure × 3600 s ÷ the span. Steady typing: a key every %.0f ms, whether or not the one "
+        "before is answered; a key and a pause: each key answered, then the next as soon as the "
+        "copy that the pause after it brought has begun, the most copies that the rule "
+        "allows:\n\n",
+        copies.directory.c_str(), copies.fileSystem.c_str(), 1000 / options.typingRate);
+    std::printf(
+        "| Document | Typing | keys | first copy after | first copy | copies | in | a copy | a "
+        "copy every | an hour |\n|---|---|---|---|---|---|---|---|---|---|\n");
+    char steady[64];
+    std::snprintf(steady, sizeof steady, "steady, %.3g keys/s", options.typingRate);
+    for (const auto& [size, disk] : copies.steady) {
+        printDiskRow(size, steady, disk);
+    }
+    for (const auto& [size, disk] : copies.pausing) {
+        printDiskRow(size, "a key, a pause", disk);
+    }
+}
+
 }  // namespace
 
 std::string formatTime(double ms) {
@@ -581,7 +670,8 @@ std::string formatTime(double ms) {
     return text;
 }
 
-void printTables(const Results& results, const Options& options, double seconds) {
+void printTables(const Results& results, const CopyResults& copies, const Options& options,
+                 double seconds) {
     printMachine(options, seconds);
     printTyping(results, options);
     printResync(results, options);
@@ -595,4 +685,6 @@ void printTables(const Results& results, const Options& options, double seconds)
     printOpen(results, allSizes);
     printSave(results, allSizes);
     printMemory(results, options);
+    printCopyKeys(copies, options);
+    printDiskWrites(copies, options);
 }

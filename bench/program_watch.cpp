@@ -39,8 +39,11 @@ bool isWaitForInput(long call) {
 
 }  // namespace
 
+// The main thread's own figures (task/PID/io): the process's (PID/io) add up every thread's, and
+// a thread beside the one that reads the keys may read files of its own meanwhile.
 ProgramWatch::ProgramWatch(pid_t pid)
-    : syscallFile(openProcFile(pid, "syscall")), ioFile(openProcFile(pid, "io")) {}
+    : syscallFile(openProcFile(pid, "syscall")),
+      ioFile(openProcFile(pid, ("task/" + std::to_string(pid) + "/io").c_str())) {}
 
 ProgramWatch::~ProgramWatch() {
     if (syscallFile >= 0) {

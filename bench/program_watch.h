@@ -16,10 +16,11 @@ class ProgramWatch {
     ProgramWatch& operator=(const ProgramWatch&) = delete;
 
     bool available() const { return syscallFile >= 0 && ioFile >= 0; }
-    // Every byte that the program has read so far, from any file (rchar); 0 when it cannot be read.
+    // Every byte that the program's main thread, which reads the keys, has read so far, from any
+    // file (its rchar); 0 when it cannot be read.
     std::uint64_t bytesTaken() const;
-    // Whether the program is blocked in a wait for input (read, poll, select and their kin). A
-    // program that is running, runnable, or blocked in a write is not waiting.
+    // Whether the program's main thread is blocked in a wait for input (read, poll, select and
+    // their kin). One that is running, runnable, or blocked in a write is not waiting.
     bool waiting() const;
 
   private:
