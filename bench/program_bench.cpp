@@ -160,7 +160,7 @@ class CopyDirectory {
                              : fromEnvironment != nullptr   ? fromEnvironment
                                                             : ".";
         std::string pattern =
-            std::filesystem::absolute(parent).lexically_normal().string() + "/nupo-copies-XXXXXX";
+            (std::filesystem::absolute(parent).lexically_normal() / "nupo-copies-XXXXXX").string();
         if (mkdtemp(pattern.data()) != nullptr) {
             path = pattern;
         } else {

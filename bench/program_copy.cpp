@@ -166,16 +166,29 @@ bool openEditor(Run& run, const Options& options, std::size_t place) {
     return openSession(run, options, place, 0) >= 0;
 }
 
+// The next key of a session: the next of `keys`, or, with `arrows`, Left where the mark is at the
+// keys' place and Right where it is one left of it.
+bool typeNext(Run& run, bool arrows, const std::string& keys, std::size_t& next,
+              Clock::time_point& sent, Clock::time_point& answered) {
+    double bytes = 0;
+    if (!arrows) {
+        return typeKey(run, keys[next++ % keys.size()], sent, answered, bytes);
+    }
+    const bool left = run.text.markPlacedBack() == 0;
+    run.text.placeMarkBack(left ? 1 : 0);
+    return sendKey(run, left ? "\x1b[D" : "\x1b[C", sent, answered, bytes);
+}
+
 // One cycle: keys without a copy, the pause, keys while the copy that it brought is written, and
 // the wait until it is. False when the session cannot go on.
-bool copyCycle(Run& run, const std::string& keys, std::size_t& next, CopyKeyFigures& figures) {
+bool copyCycle(Run& run, bool arrows, const std::string& keys, std::size_t& next,
+               CopyKeyFigures& figures) {
     const std::string directory = directoryOf(run.document.editorFile);
     Clock::time_point sent;
     Clock::time_point answered;
-    double bytes = 0;
     for (int key = 0; key < KEYS_WITHOUT; ++key) {
         const bool before = copyBeingWritten(directory);
-        if (!typeKey(run, keys[next++ % keys.size()], sent, answered, bytes)) {
+        if (!typeNext(run, arrows, keys, next, sent, answered)) {
             return false;
         }
         if (before || copyBeingWritten(directory)) {
@@ -192,7 +205,7 @@ bool copyCycle(Run& run, const std::string& keys, std::size_t& next, CopyKeyFigu
     }
     const Clock::time_point seen = Clock::now();
     for (int key = 0; key < KEYS_DURING_MOST && copyBeingWritten(directory); ++key) {
-        if (!typeKey(run, keys[next++ % keys.size()], sent, answered, bytes)) {
+        if (!typeNext(run, arrows, keys, next, sent, answered)) {
             return false;
         }
         if (copyBeingWritten(directory)) {
@@ -222,8 +235,16 @@ void runCopySession(const Options& options, const Document& document, Position p
     const std::string keys = makeKeys(
         static_cast<std::size_t>(options.copyCycles) * (KEYS_WITHOUT + KEYS_DURING_MOST), 13);
     std::size_t next = 0;
+    // Left and Right in turn would bring the text back to what the disk holds, which needs no copy:
+    // a letter first makes it differ for good.
+    Clock::time_point sent;
+    Clock::time_point answered;
+    double bytes = 0;
+    if (position == Position::Arrows && !typeKey(run, 'x', sent, answered, bytes)) {
+        return;
+    }
     for (int cycle = 0; cycle < options.copyCycles; ++cycle) {
-        if (!copyCycle(run, keys, next, figures)) {
+        if (!copyCycle(run, position == Position::Arrows, keys, next, figures)) {
             break;
         }
     }

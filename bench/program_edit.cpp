@@ -32,6 +32,11 @@ std::string EditedText::tail(std::size_t count, char mark) const {
     text.append(left.substr(left.size() - wanted));
     text.append(typed, typed.size() - fromTyped, fromTyped);
     text.append(fromMark, mark);
+    const std::size_t markAt = text.size() - fromMark;
+    if (fromMark != 0 && markBack <= markAt) {
+        std::rotate(text.begin() + static_cast<std::ptrdiff_t>(markAt - markBack),
+                    text.begin() + static_cast<std::ptrdiff_t>(markAt), text.end());
+    }
     text.append(after.substr(after.size() - fromAfter));
     return text;
 }

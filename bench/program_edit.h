@@ -18,6 +18,10 @@ class EditedText {
     void apply(char key);
     // Whether the Backspace just applied removed a line break.
     bool lastJoined() const { return joined; }
+    // The mark `cells` places left of the keys' place (0: at it), as Left moves it; keys typed
+    // meanwhile are not modelled.
+    void placeMarkBack(std::size_t cells) { markBack = cells; }
+    std::size_t markPlacedBack() const { return markBack; }
 
     std::size_t size() const { return place - erased + typed.size() + original.size() - place; }
     // The last `count` bytes (fewer when the text is shorter), with `mark` at the place of the
@@ -41,6 +45,7 @@ class EditedText {
     std::size_t erased = 0;
     std::string typed;
     bool joined = false;
+    std::size_t markBack = 0;
 };
 
 constexpr char MARK_IN_ROWS = '?';

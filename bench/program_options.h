@@ -10,8 +10,9 @@ std::string defaultNupoPath();
 
 // Where the keys go: typed at the end of the text, in its middle (at the start of a blank line
 // half way through) or at its start; or Backspace at the end, which joins a line to the one above
-// every sixty or so keys.
-enum class Position { End, Middle, Start, Backspace };
+// every sixty or so keys; or (only while the editor writes its copy) Left and Right in turn at the
+// end, which move the mark in place.
+enum class Position { End, Middle, Start, Backspace, Arrows };
 
 struct Options {
     std::string nupo = defaultNupoPath();
@@ -52,7 +53,8 @@ struct Options {
     // `copyCycles` times a round, keys while no copy is written, a pause until one begins, and
     // keys while it is written.
     std::vector<std::size_t> copySizes = {64 << 20};
-    std::vector<Position> copyPositions = {Position::End, Position::Middle, Position::Start};
+    std::vector<Position> copyPositions = {Position::End, Position::Middle, Position::Start,
+                                           Position::Arrows};
     int copyCycles = 8;
     // The bytes that the copies write to the disk, on these documents, once a run: keys at
     // `typingRate` a second until `diskCopies` copies after the first have ended; then

@@ -91,6 +91,7 @@ std::size_t placeOf(const Document& document, Position position) {
             return 0;
         case Position::End:
         case Position::Backspace:
+        case Position::Arrows:
             break;
     }
     return document.text.size();
@@ -126,10 +127,15 @@ double openSession(Run& run, const Options& options, std::size_t place, std::siz
 bool typeKey(Run& run, char key, Clock::time_point& sent, Clock::time_point& answered,
              double& bytes) {
     run.text.apply(key);
-    const Expectation expected = run.expected(run.reader->bytesTaken() + 1);
+    return sendKey(run, std::string_view(&key, 1), sent, answered, bytes);
+}
+
+bool sendKey(Run& run, std::string_view key, Clock::time_point& sent, Clock::time_point& answered,
+             double& bytes) {
+    const Expectation expected = run.expected(run.reader->bytesTaken() + key.size());
     const std::uint64_t before = run.reader->bytesRead();
     sent = Clock::now();
-    sendKeys(run.session, std::string_view(&key, 1));
+    sendKeys(run.session, key);
     const Arrival arrival = run.reader->waitFor(expected, sent + KEY_TIMEOUT, answered);
     if (arrival != Arrival::Whole) {
         run.report("key", arrival);

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "bench/program_edit.h"
 #include "bench/program_options.h"
@@ -53,4 +54,7 @@ double openSession(Run& run, const Options& options, std::size_t place, std::siz
 // Sends `key` and waits until the program has answered it: when it was sent and answered, and
 // the bytes that the terminal got for it. False, after saying so, when it was not answered.
 bool typeKey(Run& run, char key, Clock::time_point& sent, Clock::time_point& answered,
+             double& bytes);
+// The same for the bytes of a key whose change the run's text holds already.
+bool sendKey(Run& run, std::string_view key, Clock::time_point& sent, Clock::time_point& answered,
              double& bytes);

@@ -50,14 +50,14 @@ constexpr std::string_view DESCRIPTION =
     "w miejsce pliku) z pliku TEKST (- to wejscie), bez koncowego nowego wiersza;\n"
     "znak spoza strony kodowej 852 staje sie odpowiednikiem (\" - ...), litera ze\n"
     "znakiem laczacym jej litera, a znak bez odpowiednika to blad z jego wierszami.\n"
-    "\n"
     "W edytorze znak trafia przed kursor, Backspace usuwa, strzalki go przesuwaja,\n"
     "Escape otwiera menu pliku (1 zapisac, 2 wrocic, 0 wyjsc); Ctrl-C itp. to znaki.\n"
     "Plik zmieniony na dysku od otwarcia lub zapisu zastapi zapis tylko po pytaniu.\n"
-    "Gdy zapis sie nie uda lub program zostanie przerwany, tekst trafia do pliku\n"
-    "odzyskanego (notatki.qzn.save). O nowszym takim pliku program mowi przy\n"
-    "otwieraniu dokumentu; otworz go (menu 2 i cala nazwa), a pierwszy zapis\n"
-    "zapyta, czy zapisac tekst w miejsce dokumentu.\n"
+    "Niezapisany tekst trafia do pliku odzyskanego (notatki.qzn.save) 2 s po\n"
+    "ostatnim klawiszu, przy ciaglym pisaniu co 30 s, a takze gdy zapis sie nie uda\n"
+    "lub program zostanie przerwany; usuwa go udany zapis i wyjscie z N. O nowszym\n"
+    "takim pliku program mowi przy otwieraniu dokumentu; otworz go (menu 2 i cala\n"
+    "nazwa), a pierwszy zapis zapyta, czy zapisac tekst w miejsce dokumentu.\n"
     "Podrecznik: man nupo (w katalogu zrodel: man -l docs/nupo.pl.1)\n";
 
 bool isOption(std::string_view argument) {

@@ -317,7 +317,8 @@ TEST_F(Options, TheManualPagesSayWhatTheUsageSays) {
           "znak spoza zestawu zastepuje podobny", "standardowe wyjscie bledow",
           "nigdy w miejsce pliku", "znak spoza strony kodowej 852 staje sie odpowiednikiem",
           "to blad z jego wierszami", "litera ze znakiem laczacym", "menu 2 i cala nazwa",
-          "w miejsce dokumentu", "notatki.qzn.save",
+          "w miejsce dokumentu", "notatki.qzn.save", "2 s po ostatnim klawiszu",
+          "przy ciaglym pisaniu co 30 s",
           "zmieniony na dysku od otwarcia lub zapisu zastapi zapis tylko po pytaniu"}) {
         std::string help = output;
         for (char& letter : help) {
