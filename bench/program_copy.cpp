@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string_view>
+#include <system_error>
 
 #include "bench/program_figures.h"
 #include "bench/program_run.h"
@@ -19,7 +21,8 @@
 
 namespace {
 
-// The names that a copy's temporary begins with, beside the document.
+// The names that a copy's temporary begins with, beside the document, where it is not made
+// without a name.
 constexpr std::string_view TEMPORARY_PREFIXES[] = {".nupo-save-", ".nupo-tmp-"};
 // Keys without a copy at the start of each cycle, each once the one before is answered, and the
 // most keys sent while one copy is written.
@@ -32,8 +35,8 @@ constexpr auto AFTER_COPY = std::chrono::milliseconds(100);
 constexpr auto COPY_BEGINS_WITHIN = std::chrono::seconds(10);
 // How long a copy may take to be written, 64 MiB on a slow disk.
 constexpr auto COPY_ENDS_WITHIN = std::chrono::seconds(60);
-// A copy has ended once the program's write_bytes has not grown for this long and no temporary
-// stands; its end is the last time that it grew.
+// A copy has ended once the program's write_bytes has not grown for this long and it is not seen
+// writing one; its end is the last time that it grew.
 constexpr auto COPY_STILL = std::chrono::milliseconds(300);
 // How often the directory and write_bytes are looked at while the program is left alone.
 constexpr auto LOOK_AGAIN = std::chrono::microseconds(100);
@@ -57,8 +60,8 @@ bool isTemporary(const char* name) {
     return false;
 }
 
-// Whether a copy's temporary stands in `directory`.
-bool copyBeingWritten(const std::string& directory) {
+// Whether a hidden temporary stands in `directory`.
+bool temporaryStands(const std::string& directory) {
     DIR* entries = opendir(directory.c_str());
     if (entries == nullptr) {
         return false;
@@ -73,6 +76,54 @@ bool copyBeingWritten(const std::string& directory) {
     closedir(entries);
     return found;
 }
+
+// Whether the program holds a file open in `directory` other than `document`: the temporary of a
+// copy, unnamed (O_TMPFILE, which /proc shows as "#NUMBER (deleted)") or hidden, or the recovery
+// file that it has just become.
+bool holdsFileIn(pid_t pid, const std::string& directory, const std::string& document) {
+    const std::string descriptors = "/proc/" + std::to_string(pid) + "/fd";
+    DIR* entries = opendir(descriptors.c_str());
+    if (entries == nullptr) {
+        return false;
+    }
+    bool found = false;
+    while (const dirent* entry = readdir(entries)) {
+        char target[4096];
+        const ssize_t length = readlinkat(dirfd(entries), entry->d_name, target, sizeof target);
+        if (length <= 0) {
+            continue;
+        }
+        const std::string_view path(target, static_cast<std::size_t>(length));
+        if (path.size() > directory.size() && path.substr(0, directory.size()) == directory &&
+            path[directory.size()] == '/' && path != document) {
+            found = true;
+            break;
+        }
+    }
+    closedir(entries);
+    return found;
+}
+
+// A document of the editor's, and whether the editor is writing a copy of it: while it holds a
+// file beside the document open, or a temporary stands there.
+struct CopyPlace {
+    CopyPlace(pid_t program, const std::string& document)
+        : pid(program), path(canonicalPath(document)), directory(directoryOf(path)) {}
+
+    bool beingWritten() const {
+        return holdsFileIn(pid, directory, path) || temporaryStands(directory);
+    }
+
+    static std::string canonicalPath(const std::string& name) {
+        std::error_code error;
+        const std::filesystem::path canonical = std::filesystem::canonical(name, error);
+        return error ? name : canonical.string();
+    }
+
+    pid_t pid;
+    std::string path;
+    std::string directory;
+};
 
 // The bytes that the program has sent to files on a disk so far, every thread's (write_bytes).
 std::uint64_t bytesWrittenToDisk(pid_t pid) {
@@ -92,16 +143,13 @@ double secondsBetween(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double>(to - from).count();
 }
 
-// The copies that a program writes, as the benchmark sees them: one begins when its temporary
-// appears beside the document, or when write_bytes grows while no copy is seen; it ends once
-// write_bytes has stood still for a while with no temporary there, at the last time that it grew.
+// The copies that a program writes, as the benchmark sees them: one begins when the program is
+// seen writing it (CopyPlace), or when write_bytes grows while no copy is seen; it ends once
+// write_bytes has stood still for a while and no copy is seen, at the last time that it grew.
 class CopyWatch {
   public:
-    CopyWatch(pid_t program, std::string documentDirectory)
-        : pid(program),
-          directory(std::move(documentDirectory)),
-          written(bytesWrittenToDisk(program)),
-          start(written) {}
+    explicit CopyWatch(const CopyPlace& document)
+        : place(document), written(bytesWrittenToDisk(document.pid)), start(written) {}
 
     struct End {
         Clock::time_point at;
@@ -110,34 +158,33 @@ class CopyWatch {
 
     void look() {
         const Clock::time_point now = Clock::now();
-        const std::uint64_t bytes = bytesWrittenToDisk(pid);
-        const bool temporary = copyBeingWritten(directory);
-        if ((temporary && !temporaryStood) || (bytes != written && !growing && !temporaryStood)) {
+        const std::uint64_t bytes = bytesWrittenToDisk(place.pid);
+        const bool seen = place.beingWritten();
+        if ((seen && !seenWriting) || (bytes != written && !growing && !seenWriting)) {
             ++begun;
         }
-        temporaryStood = temporary;
+        seenWriting = seen;
         if (bytes != written) {
             written = bytes;
             grewAt = now;
             growing = true;
-        } else if (growing && !temporary && now - grewAt >= COPY_STILL) {
+        } else if (growing && !seen && now - grewAt >= COPY_STILL) {
             ends.push_back(End{grewAt, written});
             growing = false;
         }
     }
     int copiesBegun() const { return begun; }
-    bool writing() const { return growing || temporaryStood; }
+    bool writing() const { return growing || seenWriting; }
     std::uint64_t bytesAtStart() const { return start; }
     const std::vector<End>& copyEnds() const { return ends; }
 
   private:
-    pid_t pid;
-    std::string directory;
+    const CopyPlace& place;
     std::uint64_t written;
     std::uint64_t start;
     Clock::time_point grewAt{};
     bool growing = false;
-    bool temporaryStood = false;
+    bool seenWriting = false;
     int begun = 0;
     std::vector<End> ends;
 };
@@ -166,56 +213,58 @@ bool openEditor(Run& run, const Options& options, std::size_t place) {
     return openSession(run, options, place, 0) >= 0;
 }
 
-// The next key of a session: the next of `keys`, or, with `arrows`, Left where the mark is at the
-// keys' place and Right where it is one left of it.
-bool typeNext(Run& run, bool arrows, const std::string& keys, std::size_t& next,
+// The next key of a session: the next of `keys`, or, with `left`, Left, which moves the mark one
+// cell further from the keys' place.
+bool typeNext(Run& run, bool left, const std::string& keys, std::size_t& next,
               Clock::time_point& sent, Clock::time_point& answered) {
     double bytes = 0;
-    if (!arrows) {
+    if (!left) {
         return typeKey(run, keys[next++ % keys.size()], sent, answered, bytes);
     }
-    const bool left = run.text.markPlacedBack() == 0;
-    run.text.placeMarkBack(left ? 1 : 0);
-    return sendKey(run, left ? "\x1b[D" : "\x1b[C", sent, answered, bytes);
+    run.text.placeMarkBack(run.text.markPlacedBack() + 1);
+    return sendKey(run, "\x1b[D", sent, answered, bytes);
 }
 
 // One cycle: keys without a copy, the pause, keys while the copy that it brought is written, and
 // the wait until it is. False when the session cannot go on.
-bool copyCycle(Run& run, bool arrows, const std::string& keys, std::size_t& next,
+bool copyCycle(Run& run, bool left, const std::string& keys, std::size_t& next,
                CopyKeyFigures& figures) {
-    const std::string directory = directoryOf(run.document.editorFile);
+    const CopyPlace place(run.session.pid, run.document.editorFile);
     Clock::time_point sent;
     Clock::time_point answered;
     for (int key = 0; key < KEYS_WITHOUT; ++key) {
-        const bool before = copyBeingWritten(directory);
-        if (!typeNext(run, arrows, keys, next, sent, answered)) {
+        const bool before = place.beingWritten();
+        if (!typeNext(run, left, keys, next, sent, answered)) {
             return false;
         }
-        if (before || copyBeingWritten(directory)) {
+        if (before || place.beingWritten()) {
             ++figures.leftOut;
         } else {
             figures.withoutMs.push_back(millisecondsBetween(sent, answered));
         }
     }
-    CopyWatch copies(run.session.pid, directory);
+    CopyWatch copies(place);
     if (!watchUntil(run, copies, Clock::now() + COPY_BEGINS_WITHIN,
-                    [&] { return copyBeingWritten(directory); })) {
+                    [&] { return place.beingWritten(); })) {
         ++figures.pausesWithoutCopy;
         return true;
     }
     const Clock::time_point seen = Clock::now();
-    for (int key = 0; key < KEYS_DURING_MOST && copyBeingWritten(directory); ++key) {
-        if (!typeNext(run, arrows, keys, next, sent, answered)) {
+    for (int key = 0; key < KEYS_DURING_MOST && place.beingWritten(); ++key) {
+        if (!typeNext(run, left, keys, next, sent, answered)) {
             return false;
         }
-        if (copyBeingWritten(directory)) {
+        if (place.beingWritten()) {
             figures.duringMs.push_back(millisecondsBetween(sent, answered));
+            if (key == 0) {
+                figures.firstDuringMs.push_back(figures.duringMs.back());
+            }
         } else {
             ++figures.leftOut;
         }
     }
     if (!watchUntil(run, copies, Clock::now() + COPY_ENDS_WITHIN,
-                    [&] { return !copyBeingWritten(directory); })) {
+                    [&] { return !place.beingWritten(); })) {
         std::fprintf(stderr, "  %s: a copy was not written within %lld s\n",
                      run.document.label.c_str(), static_cast<long long>(COPY_ENDS_WITHIN.count()));
         return false;
@@ -235,16 +284,8 @@ void runCopySession(const Options& options, const Document& document, Position p
     const std::string keys = makeKeys(
         static_cast<std::size_t>(options.copyCycles) * (KEYS_WITHOUT + KEYS_DURING_MOST), 13);
     std::size_t next = 0;
-    // Left and Right in turn would bring the text back to what the disk holds, which needs no copy:
-    // a letter first makes it differ for good.
-    Clock::time_point sent;
-    Clock::time_point answered;
-    double bytes = 0;
-    if (position == Position::Arrows && !typeKey(run, 'x', sent, answered, bytes)) {
-        return;
-    }
     for (int cycle = 0; cycle < options.copyCycles; ++cycle) {
-        if (!copyCycle(run, position == Position::Arrows, keys, next, figures)) {
+        if (!copyCycle(run, position == Position::Left, keys, next, figures)) {
             break;
         }
     }
@@ -271,7 +312,8 @@ void takeSpan(const CopyWatch& copies, Clock::time_point firstKey, DiskFigures& 
 DiskFigures typeSteadily(Run& run, const Options& options, const std::string& keys) {
     DiskFigures figures;
     figures.keysPerSecond = options.typingRate;
-    CopyWatch copies(run.session.pid, directoryOf(run.document.editorFile));
+    const CopyPlace place(run.session.pid, run.document.editorFile);
+    CopyWatch copies(place);
     const auto gap = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(1 / options.typingRate));
     const Clock::time_point start = Clock::now();
@@ -305,7 +347,8 @@ DiskFigures typeSteadily(Run& run, const Options& options, const std::string& ke
 // brought has begun, each key waited for until it is answered.
 DiskFigures typeWithPauses(Run& run, const Options& options, const std::string& keys) {
     DiskFigures figures;
-    CopyWatch copies(run.session.pid, directoryOf(run.document.editorFile));
+    const CopyPlace place(run.session.pid, run.document.editorFile);
+    CopyWatch copies(place);
     const Clock::time_point start = Clock::now();
     Clock::time_point sent;
     Clock::time_point answered;
@@ -356,6 +399,7 @@ void append(std::vector<double>& to, const std::vector<double>& from) {
 void addCopyKeys(CopyKeyFigures& to, const CopyKeyFigures& from) {
     append(to.withoutMs, from.withoutMs);
     append(to.duringMs, from.duringMs);
+    append(to.firstDuringMs, from.firstDuringMs);
     append(to.copyMs, from.copyMs);
     to.pausesWithoutCopy += from.pausesWithoutCopy;
     to.leftOut += from.leftOut;

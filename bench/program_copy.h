@@ -2,10 +2,12 @@
 // seen from outside the program: the time of a key while a copy is being written, beside a key
 // while none is, and the bytes that the copies write to the disk.
 //
-// A copy is being written while its temporary (a hidden `.nupo-save-` or `.nupo-tmp-` file)
-// stands beside the document: the copy goes to that file, is flushed to the disk and then takes
-// the recovery file's name. What the copies write is the program's write_bytes in /proc/PID/io,
-// the bytes that it sent to the page cache of a file on a disk (on tmpfs it is 0).
+// A copy is being written while the program holds a file beside the document open (/proc/PID/fd):
+// the copy goes to a temporary there, unnamed (O_TMPFILE) where the file system makes one, else a
+// hidden `.nupo-save-` or `.nupo-tmp-` file, which stands there meanwhile; it is flushed to the
+// disk and then takes the recovery file's name. What the copies write is the program's
+// write_bytes in /proc/PID/io, the bytes that it sent to the page cache of a file on a disk (on
+// tmpfs it is 0).
 #pragma once
 
 #include <cstddef>
@@ -20,9 +22,11 @@ struct CopyKeyFigures {
     // Keys while no copy was being written and none was due (the last key less than the pause
     // ago), each once the one before was answered.
     std::vector<double> withoutMs;
-    // Keys sent while a copy's temporary stood, and answered before it went.
+    // Keys sent while a copy was being written, and answered before it was; and of those the first
+    // of each copy, the key that finds the text shared with the copy.
     std::vector<double> duringMs;
-    // How long each copy's temporary was seen standing.
+    std::vector<double> firstDuringMs;
+    // How long each copy was seen being written.
     std::vector<double> copyMs;
     // Pauses after which no copy came within the wait.
     int pausesWithoutCopy = 0;

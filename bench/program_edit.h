@@ -19,7 +19,7 @@ class EditedText {
     // Whether the Backspace just applied removed a line break.
     bool lastJoined() const { return joined; }
     // The mark `cells` places left of the keys' place (0: at it), as Left moves it; keys typed
-    // meanwhile are not modelled.
+    // while it is not at the keys' place are not modelled.
     void placeMarkBack(std::size_t cells) { markBack = cells; }
     std::size_t markPlacedBack() const { return markBack; }
 

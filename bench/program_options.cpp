@@ -51,7 +51,7 @@ bool parseSizes(const std::string& text, std::vector<std::size_t>& sizes) {
 }
 
 constexpr Position ALL_POSITIONS[] = {Position::End, Position::Middle, Position::Start,
-                                      Position::Backspace, Position::Arrows};
+                                      Position::Backspace, Position::Left};
 
 bool parsePositions(const std::string& text, std::vector<Position>& positions) {
     positions.clear();
@@ -109,7 +109,7 @@ bool parseOptions(int argc, char** argv, Options& options) {
             options.quietMs = std::max(0.0, std::atof(value.c_str()));
         } else if (name == "--positions") {
             if (!parsePositions(value, options.positions) ||
-                std::count(options.positions.begin(), options.positions.end(), Position::Arrows) !=
+                std::count(options.positions.begin(), options.positions.end(), Position::Left) !=
                     0) {
                 return false;
             }
@@ -169,7 +169,7 @@ const char* optionsUsage() {
            "[--burst-keys N] [--burst-gap-ms MS] [--quiet-ms MS] [--long-quiet-ms MS] [--programs "
            "floor,nupo,nano,nupo-sync] "
            "[--no-break-sizes 512M] [--row-sizes 64M] [--row-keys N] [--copy-sizes 64M] "
-           "[--copy-positions end,middle,start,arrows] [--copy-cycles N] [--disk-sizes 1M,64M] "
+           "[--copy-positions end,middle,start,left] [--copy-cycles N] [--disk-sizes 1M,64M] "
            "[--typing-rate KEYS_PER_SECOND] [--disk-copies N] [--disk-pauses N] "
            "[--copy-directory DIR]";
 }
@@ -191,8 +191,8 @@ const char* positionName(Position position) {
             return "start";
         case Position::Backspace:
             return "backspace";
-        case Position::Arrows:
-            return "arrows";
+        case Position::Left:
+            return "left";
     }
     return "?";
 }

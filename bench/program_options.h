@@ -12,7 +12,7 @@ std::string defaultNupoPath();
 // half way through) or at its start; or Backspace at the end, which joins a line to the one above
 // every sixty or so keys; or (only while the editor writes its copy) Left and Right in turn at the
 // end, which move the mark in place.
-enum class Position { End, Middle, Start, Backspace, Arrows };
+enum class Position { End, Middle, Start, Backspace, Left };
 
 struct Options {
     std::string nupo = defaultNupoPath();
@@ -54,7 +54,7 @@ struct Options {
     // keys while it is written.
     std::vector<std::size_t> copySizes = {64 << 20};
     std::vector<Position> copyPositions = {Position::End, Position::Middle, Position::Start,
-                                           Position::Arrows};
+                                           Position::Left};
     int copyCycles = 8;
     // The bytes that the copies write to the disk, on these documents, once a run: keys at
     // `typingRate` a second until `diskCopies` copies after the first have ended; then

@@ -91,7 +91,7 @@ std::size_t placeOf(const Document& document, Position position) {
             return 0;
         case Position::End:
         case Position::Backspace:
-        case Position::Arrows:
+        case Position::Left:
             break;
     }
     return document.text.size();

@@ -572,29 +572,33 @@ void printCopyKeys(const CopyResults& copies, const Options& options) {
     std::printf(
         "\nKeys while the recovery copy is written (nupo; the documents in %s, %s): each cycle "
         "types keys one at a time while no copy is written and none is due (the last key less "
-        "than the pause ago), pauses until the copy's temporary stands beside the document, then "
-        "types keys one at a time while it stands; a key counts as written during the copy when "
-        "the temporary stood before it was sent and still stood once it was answered (median, "
-        "10th–90th percentile, the longest; %d cycles a round):\n\n",
+        "than the pause ago), pauses until the program is seen writing the copy (it holds its "
+        "temporary beside the document open), then types keys one at a time until it is "
+        "written; a key counts as one during the copy when the copy was being written before it "
+        "was sent and still once it was answered (median, 10th–90th percentile; the first key of "
+        "each copy, which finds the text shared with it, on its own; the longest; %d cycles a "
+        "round; left out: keys during which a copy began or ended, and pauses that brought no "
+        "copy):\n\n",
         copies.directory.c_str(), copies.fileSystem.c_str(), options.copyCycles);
     std::printf(
-        "| Document | Keys | without a copy | keys | while a copy is written | keys | longest | "
-        "÷ without | a copy written in | copies | left out | ≤ %.1f× |\n"
-        "|---|---|---|---|---|---|---|---|---|---|---|---|\n",
+        "| Document | Keys | without a copy | keys | while a copy is written | keys | ÷ without | "
+        "≤ %.1f× | the first of a copy | longest | a copy written in | copies | left out |\n"
+        "|---|---|---|---|---|---|---|---|---|---|---|---|---|\n",
         COPY_KEY_RATIO);
     for (const auto& [size, byPosition] : copies.keys) {
         for (const auto& [position, keys] : byPosition) {
             const double without = median(keys.withoutMs);
             const double during = median(keys.duringMs);
             const bool met = without > 0 && during >= 0 && during <= COPY_KEY_RATIO * without;
-            std::printf("| %s | %s | %s | %zu | %s | %zu | %s | %s | %s | %zu | %d | %s |\n",
+            std::printf("| %s | %s | %s | %zu | %s | %zu | %s | %s | %s | %s | %s | %zu | %d |\n",
                         sizeLabel(size).c_str(), positionName(position),
                         formatSpread(keys.withoutMs).c_str(), keys.withoutMs.size(),
                         formatSpread(keys.duringMs).c_str(), keys.duringMs.size(),
-                        formatTime(largest(keys.duringMs)).c_str(),
                         formatGoalRatio(without > 0 && during >= 0 ? during / without : -1).c_str(),
+                        met ? "yes" : "no", formatSpread(keys.firstDuringMs).c_str(),
+                        formatTime(largest(keys.duringMs)).c_str(),
                         formatTime(median(keys.copyMs)).c_str(), keys.copyMs.size(),
-                        keys.leftOut + keys.pausesWithoutCopy, met ? "yes" : "no");
+                        keys.leftOut + keys.pausesWithoutCopy);
         }
     }
 }
