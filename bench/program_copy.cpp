@@ -203,10 +203,8 @@ bool watchUntil(Run& run, CopyWatch& copies, Clock::time_point deadline, Done do
     }
 }
 
-// The editor opened on `document` in `directory`, its cursor at `place`, with nothing left of
-// earlier sessions' copies; false when it did not open.
+// The editor opened on `document`, its cursor at `place`; false when it did not open.
 bool openEditor(Run& run, const Options& options, std::size_t place) {
-    removeCopies(run.document.editorFile);
     writeDocument(run.document.editorFile, run.document.text, place);
     // What is written goes to the disk first, so that no copy's flush pays for it.
     sync();

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/program_copy.h"
+
 namespace {
 
 // How much of the text's end is laid out for the window (25 rows of 80 columns and more), and for
@@ -101,6 +103,12 @@ double openSession(Run& run, const Options& options, std::size_t place, std::siz
     Expectation opened = run.expected(0);
     if (run.program == "nano") {
         opened.anywhere = "lines ]";
+    }
+    if (run.editor()) {
+        // A copy that an earlier session of the editor kept of its text (the session over the
+        // link before this one, on the same file) would be told of at the open, which then waits
+        // for a key.
+        removeCopies(run.document.editorFile);
     }
     const Clock::time_point start = Clock::now();
     if (!startSession(run.session, commandFor(run.program, options, run.document, place),

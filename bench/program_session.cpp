@@ -311,8 +311,6 @@ SessionFigures runSession(const std::string& program, const Options& options,
     const std::size_t place =
         program == "floor" ? document.text.size() : placeOf(document, position);
     if (isEditor(program)) {
-        // A copy that the editor kept of an earlier session's text would be told of at the open.
-        removeCopies(document.editorFile);
         writeDocument(document.editorFile, document.text, place);
         // What is written goes to the disk first, so that no save's flush pays for it.
         sync();
