@@ -40,9 +40,9 @@ constexpr auto COPY_ENDS_WITHIN = std::chrono::seconds(60);
 constexpr auto COPY_STILL = std::chrono::milliseconds(300);
 // How often the directory and write_bytes are looked at while the program is left alone.
 constexpr auto LOOK_AGAIN = std::chrono::microseconds(100);
-// Steady typing ends once that many copies have ended, or after this long without a first one.
-constexpr auto FIRST_COPY_WITHIN = std::chrono::seconds(90);
-constexpr auto LATER_COPY_WITHIN = std::chrono::seconds(90);
+// Steady typing ends once that many copies have ended, or after this long without the next one
+// (three times the longest that the rule allows between two).
+constexpr auto NEXT_COPY_WITHIN = std::chrono::seconds(90);
 
 const std::string EDITOR = "nupo";
 
@@ -327,7 +327,7 @@ DiskFigures typeSteadily(Run& run, const Options& options, const std::string& ke
             endsSeen = copies.copyEnds().size();
             lastEnd = Clock::now();
         }
-        if (Clock::now() - lastEnd > (endsSeen == 0 ? FIRST_COPY_WITHIN : LATER_COPY_WITHIN)) {
+        if (Clock::now() - lastEnd > NEXT_COPY_WITHIN) {
             std::fprintf(stderr, "  %s: no copy for %.0f s of steady typing\n",
                          run.document.label.c_str(), secondsBetween(lastEnd, Clock::now()));
             break;
