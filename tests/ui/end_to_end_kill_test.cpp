@@ -13,7 +13,7 @@ constexpr std::chrono::milliseconds LARGE_MARGIN{2000};
 class KilledWhileTyping : public EndToEnd, public testing::WithParamInterface<KillCase> {};
 
 TEST_P(KilledWhileTyping, LeavesAWholeTextShownMomentsBefore) {
-    killRepeatedly(GetParam(), [this] { return start({KILLED_DOCUMENT}); });
+    killRepeatedly(GetParam(), [this] { return start({KILLED_DOCUMENT}, withOwnPlaces()); });
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -41,7 +41,7 @@ TEST_F(EndToEnd, TypingWithoutAPauseIsKeptWithinHalfAMinute) {
     typing.lastPauses = false;
     typing.killAfterAtLeast = std::chrono::seconds(33);
     typing.killAfterAtMost = std::chrono::seconds(33);
-    const auto session = start({KILLED_DOCUMENT});
+    const auto session = start({KILLED_DOCUMENT}, withOwnPlaces());
     typeAndKill(*session, script, test, typing, seed);
 }
 

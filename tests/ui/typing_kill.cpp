@@ -129,9 +129,18 @@ std::vector<std::string> recoveryFiles() {
     return found;
 }
 
-void removeAllBut(const std::string& kept) {
+// The home and the temporary directory that the runs are given, in the current directory.
+const char* const OWN_PLACES[] = {"home", "tmp"};
+
+// Everything but the document, and what the home and the temporary directory hold.
+void removeAllButTheDocument() {
     for (const auto& entry : std::filesystem::directory_iterator(".")) {
-        if (entry.path().filename() != kept) {
+        const std::string name = entry.path().filename().string();
+        if (name == OWN_PLACES[0] || name == OWN_PLACES[1]) {
+            for (const auto& inside : std::filesystem::directory_iterator(entry.path())) {
+                std::filesystem::remove_all(inside.path());
+            }
+        } else if (name != KILLED_DOCUMENT) {
             std::filesystem::remove_all(entry.path());
         }
     }
@@ -288,7 +297,17 @@ std::string Script::markRowAfter(std::size_t count) const {
            original.substr(at, lineEnd == std::string::npos ? std::string::npos : lineEnd - at);
 }
 
+SessionOptions withOwnPlaces(SessionOptions options) {
+    const std::filesystem::path here = std::filesystem::current_path();
+    options.environment.push_back("HOME=" + (here / OWN_PLACES[0]).string());
+    options.environment.push_back("TMPDIR=" + (here / OWN_PLACES[1]).string());
+    return options;
+}
+
 Script writeKilledDocument(const KillCase& test) {
+    for (const char* place : OWN_PLACES) {
+        std::filesystem::create_directory(place);
+    }
     Script script;
     script.original = linesOf(test.size);
     script.at = placeIn(script.original, test.place);
@@ -370,5 +389,5 @@ void typeAndKill(TerminalSession& session, const Script& script, const KillCase&
     ASSERT_TRUE(session.waitForExit()) << session.screenText();
     ASSERT_EQ(session.killedBy(), SIGKILL);
     checkRecoveryFile(script, test, keys, start, killed);
-    removeAllBut(KILLED_DOCUMENT);
+    removeAllButTheDocument();
 }

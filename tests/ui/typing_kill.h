@@ -59,8 +59,12 @@ struct Script {
     std::string markRowAfter(std::size_t count) const;
 };
 
-// The case's document, written as KILLED_DOCUMENT; its typed text is set by each run.
+// The case's document, written as KILLED_DOCUMENT, with a home and a temporary directory of the
+// test's own beside it; its typed text is set by each run.
 Script writeKilledDocument(const KillCase& test);
+// `options` with the test's own home and temporary directory, so that no recovery file elsewhere
+// (in the user's /tmp, say) has the program tell of it at the open and wait for a key.
+SessionOptions withOwnPlaces(SessionOptions options = {});
 // Runs of 10 to 30 letters, each ended by a line break.
 std::string typedText(std::mt19937& random, std::size_t length);
 
@@ -73,8 +77,9 @@ unsigned firstSeed();
 void killRepeatedly(const KillCase& test,
                     const std::function<std::unique_ptr<TerminalSession>()>& start);
 
-// `session` runs the program on KILLED_DOCUMENT in the current directory, where no other file is:
-// types into it as `typing` says, at moments that `seed` chooses, kills it, and adds a failure for
-// each promise broken. Removes every file but the document afterwards.
+// `session` runs the program on KILLED_DOCUMENT in the current directory, where no other file is
+// (its home and temporary directory those of withOwnPlaces, or elsewhere): types into it as
+// `typing` says, at moments that `seed` chooses, kills it, and adds a failure for each promise
+// broken. Removes every file but the document afterwards.
 void typeAndKill(TerminalSession& session, const Script& script, const KillCase& test,
                  const Typing& typing, unsigned seed);
