@@ -367,6 +367,11 @@ DiskFigures typeWithPauses(Run& run, const Options& options, const std::string& 
     const std::size_t ends = static_cast<std::size_t>(figures.keys);
     watchUntil(run, copies, Clock::now() + COPY_ENDS_WITHIN,
                [&] { return copies.copyEnds().size() >= ends && !copies.writing(); });
+    if (copies.copyEnds().size() != ends || copies.copiesBegun() != figures.keys) {
+        std::fprintf(stderr, "  %s: %d keys, %d copies seen beginning, %zu ending\n",
+                     run.document.label.c_str(), figures.keys, copies.copiesBegun(),
+                     copies.copyEnds().size());
+    }
     takeSpan(copies, start, figures);
     return figures;
 }
