@@ -35,8 +35,8 @@ constexpr auto AFTER_COPY = std::chrono::milliseconds(100);
 constexpr auto COPY_BEGINS_WITHIN = std::chrono::seconds(10);
 // How long a copy may take to be written, 64 MiB on a slow disk.
 constexpr auto COPY_ENDS_WITHIN = std::chrono::seconds(60);
-// A copy has ended once the program's write_bytes has not grown for this long and it is not seen
-// writing one; its end is the last time that it grew.
+// A copy has ended once the program has not been seen writing it, nor its write_bytes grown, for
+// this long; its end is the last time that it was.
 constexpr auto COPY_STILL = std::chrono::milliseconds(300);
 // How often the directory and write_bytes are looked at while the program is left alone.
 constexpr auto LOOK_AGAIN = std::chrono::microseconds(100);
@@ -143,9 +143,10 @@ double secondsBetween(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double>(to - from).count();
 }
 
-// The copies that a program writes, as the benchmark sees them: one begins when the program is
-// seen writing it (CopyPlace), or when write_bytes grows while no copy is seen; it ends once
-// write_bytes has stood still for a while and no copy is seen, at the last time that it grew.
+// The copies that a program writes, as the benchmark sees them: a copy is active while the
+// program is seen writing it (CopyPlace) or its write_bytes grows; one begins when it is active
+// after a quiet time, since within one copy the program opens and closes several files, and ends
+// once it has been quiet that long, at the last time that it was active.
 class CopyWatch {
   public:
     explicit CopyWatch(const CopyPlace& document)
@@ -159,22 +160,22 @@ class CopyWatch {
     void look() {
         const Clock::time_point now = Clock::now();
         const std::uint64_t bytes = bytesWrittenToDisk(place.pid);
-        const bool seen = place.beingWritten();
-        if ((seen && !seenWriting) || (bytes != written && !growing && !seenWriting)) {
-            ++begun;
-        }
-        seenWriting = seen;
-        if (bytes != written) {
+        seenWriting = place.beingWritten();
+        if (seenWriting || bytes != written) {
+            if (!active) {
+                ++begun;
+                active = true;
+            }
             written = bytes;
-            grewAt = now;
-            growing = true;
-        } else if (growing && !seen && now - grewAt >= COPY_STILL) {
-            ends.push_back(End{grewAt, written});
-            growing = false;
+            activeAt = now;
+        } else if (active && now - activeAt >= COPY_STILL) {
+            ends.push_back(End{activeAt, written});
+            active = false;
         }
     }
     int copiesBegun() const { return begun; }
-    bool writing() const { return growing || seenWriting; }
+    // Whether a copy has begun and not yet been seen ending.
+    bool writing() const { return active; }
     std::uint64_t bytesAtStart() const { return start; }
     const std::vector<End>& copyEnds() const { return ends; }
 
@@ -182,8 +183,8 @@ class CopyWatch {
     const CopyPlace& place;
     std::uint64_t written;
     std::uint64_t start;
-    Clock::time_point grewAt{};
-    bool growing = false;
+    Clock::time_point activeAt{};
+    bool active = false;
     bool seenWriting = false;
     int begun = 0;
     std::vector<End> ends;
@@ -262,12 +263,12 @@ bool copyCycle(Run& run, bool left, const std::string& keys, std::size_t& next,
         }
     }
     if (!watchUntil(run, copies, Clock::now() + COPY_ENDS_WITHIN,
-                    [&] { return !place.beingWritten(); })) {
+                    [&] { return !copies.copyEnds().empty(); })) {
         std::fprintf(stderr, "  %s: a copy was not written within %lld s\n",
                      run.document.label.c_str(), static_cast<long long>(COPY_ENDS_WITHIN.count()));
         return false;
     }
-    figures.copyMs.push_back(millisecondsBetween(seen, Clock::now()));
+    figures.copyMs.push_back(millisecondsBetween(seen, copies.copyEnds().front().at));
     return run.reader->readUntil(Clock::now() + AFTER_COPY);
 }
 
