@@ -220,3 +220,33 @@ void prepareSpareCells(std::int32_t count) {
         }
     }
 }
+
+void releaseSpareCells() {
+    unsigned char* pages = nullptr;
+    std::size_t mapped = 0;
+    {
+        const std::lock_guard<std::mutex> locked(blocksLock);
+        Block* kept = nullptr;
+        Block* spare = nullptr;
+        for (Block& block : blocks) {
+            if (block.used() || block.pages == nullptr) {
+                continue;
+            }
+            if (kept == nullptr || block.capacity() > kept->capacity()) {
+                spare = kept;
+                kept = &block;
+            } else {
+                spare = &block;
+            }
+        }
+        if (spare == nullptr) {
+            return;
+        }
+        ASAN_UNPOISON_MEMORY_REGION(spare->pages, spare->mapped);
+        pages = spare->pages;
+        mapped = spare->mapped;
+        spare->pages = nullptr;
+        spare->mapped = 0;
+    }
+    unmapPages(pages, mapped);
+}

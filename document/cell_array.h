@@ -23,6 +23,9 @@ CharCell* shareCells(CharCell* cells);
 // has the two that its keys go between without new pages: their pages are made and touched here,
 // on the calling thread, rather than in a key. Safe from any thread.
 void prepareSpareCells(std::int32_t count);
+// Gives back what prepareSpareCells made once no other thread holds an array: of the blocks that
+// no array holds, the one that the next change would not take. Safe from any thread.
+void releaseSpareCells();
 // Whether `cells` has another holder, so that writing to it would change what that holder reads.
 bool cellsShared(const CharCell* cells);
 

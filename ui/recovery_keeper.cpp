@@ -31,6 +31,9 @@ constexpr auto COPY_AT_LEAST_EVERY = std::chrono::seconds(30);
 // After a copy that could not be written (a full disk, a directory that takes no file), the next
 // try waits this long, rather than trying again at every pause.
 constexpr auto TRY_AGAIN_AFTER = COPY_AT_LEAST_EVERY;
+// The pages of the third array (see prepareSpareCells) are made this long before a copy is due,
+// and given back after it: resident only around the copies.
+constexpr auto PREPARE_AHEAD = std::chrono::milliseconds(1000);
 
 struct Keeper {
     std::mutex lock;
@@ -82,9 +85,14 @@ void keepCopies() {
             continue;
         }
         const Clock::time_point due = copyDue(state);
-        if (Clock::now() < due) {
+        const Clock::time_point now = Clock::now();
+        if (now < due - PREPARE_AHEAD) {
+            state.wake.wait_until(locked, due - PREPARE_AHEAD, [&state] { return state.stopping; });
+            continue;
+        }
+        if (now < due) {
             // While a copy is written its cells stay as they are, and the keys go on in the other
-            // two arrays: their pages are made now, in the pause before the copy, not by a key.
+            // two arrays: their pages are made now, shortly before the copy, not by a key.
             const std::int32_t size = state.waiting->size;
             locked.unlock();
             prepareSpareCells(size);
@@ -98,6 +106,10 @@ void keepCopies() {
         state.firstUncopied.reset();
         locked.unlock();
         const bool kept = keepRecoveryCopy(*text, name, generation);
+        if (kept) {
+            text.reset();
+            releaseSpareCells();
+        }
         locked.lock();
         if (!kept) {
             tryAgainLater(state, std::move(text));

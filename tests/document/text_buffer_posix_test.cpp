@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "document/cell_array.h"
@@ -56,22 +57,31 @@ TEST(TextBufferDeathTest, ChangesThatCannotGetMemoryLeaveTheBufferAsItWas) {
 }  // namespace
 
 // A snapshot read on another thread keeps its cells as they are, so that the keys go on in the
-// other two arrays: once those are prepared, no key waits for fresh pages. The size is larger than
-// any other test's, so that the blocks that they left are too small for it.
+// other two arrays: once those are prepared, no key waits for fresh pages, and once the snapshot is
+// given back and the spare pages with it, the keys go on in the two arrays left. The size is larger
+// than any other test's, so that the blocks that they left are too small for it.
 TEST(TextBufferTest, KeysBesideAHeldSnapshotNeedNoFreshPagesOncePrepared) {
     constexpr std::int32_t size = 40 << 20;
     TextBuffer buffer;
     fill(buffer, std::string(size - 1, 'x') + MARK, size - 1);
-    TextBuffer snapshot;
-    ASSERT_TRUE(takeSnapshot(buffer, snapshot));
+    const auto typeSomeKeys = [&buffer] {
+        for (int key = 0; key < 20; ++key) {
+            buffer.insert('k');
+            buffer.move('L');
+            buffer.eraseBeforeCursor();
+            buffer.insert('m');
+        }
+    };
+    auto snapshot = std::make_unique<TextBuffer>();
+    ASSERT_TRUE(takeSnapshot(buffer, *snapshot));
     prepareSpareCells(size + 64);
     const int before = pagesMapped();
-    for (int key = 0; key < 20; ++key) {
-        buffer.insert('k');
-        buffer.move('L');
-        buffer.eraseBeforeCursor();
-        buffer.insert('m');
-    }
+    typeSomeKeys();
     EXPECT_EQ(pagesMapped(), before);
-    EXPECT_EQ(snapshot.size, size);
+    EXPECT_EQ(snapshot->size, size);
+
+    snapshot.reset();
+    releaseSpareCells();
+    typeSomeKeys();
+    EXPECT_EQ(pagesMapped(), before);
 }
