@@ -33,8 +33,8 @@ bool dropRights() {
 }
 
 // In the child: the streams, the directory, the environment and the user, then the program.
-[[noreturn]] void startChild(const std::string& program, const TracedRun& run, int input,
-                             const std::string& outputName, const std::string& errorsName) {
+[[noreturn]] void runChild(const std::string& program, const TracedRun& run, int input,
+                           const std::string& outputName, const std::string& errorsName) {
     setsid();
     const int output = open(outputName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int errors = open(errorsName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -79,8 +79,8 @@ pid_t programOf(pid_t child, bool traced) {
     return children >> program ? program : 0;
 }
 
-// The program has read the whole script and waits for more: in read() on standard input, or in
-// poll() with it among the descriptors.
+}  // namespace
+
 bool waitsForInput(pid_t program, int scriptPipe) {
     int unread = 0;
     if (ioctl(scriptPipe, FIONREAD, &unread) != 0 || unread != 0) {
@@ -102,10 +102,17 @@ bool waitsForInput(pid_t program, int scriptPipe) {
     return call >> number >> fd && ((number == READ && fd == "0x0") || number == POLL);
 }
 
-}  // namespace
-
 bool straceAvailable() {
     return access(STRACE, X_OK) == 0;
+}
+
+pid_t startProgram(const std::string& program, const TracedRun& run, int input,
+                   const std::string& outputName, const std::string& errorsName) {
+    const pid_t child = fork();
+    if (child == 0) {
+        runChild(program, run, input, outputName, errorsName);
+    }
+    return child;
 }
 
 RunResult runTraced(const std::string& program, const TracedRun& run) {
@@ -120,10 +127,7 @@ RunResult runTraced(const std::string& program, const TracedRun& run) {
     // and makes the same calls.
     const bool written =
         write(script[1], run.input.data(), run.input.size()) == ssize_t(run.input.size());
-    const pid_t child = fork();
-    if (child == 0) {
-        startChild(program, run, script[0], outputName, errorsName);
-    }
+    const pid_t child = startProgram(program, run, script[0], outputName, errorsName);
     close(script[0]);
     if (child < 0) {
         close(script[1]);

@@ -2,6 +2,8 @@
 // the anomaly tests' way of treating the program as a failing disk or a crash would.
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -39,3 +41,12 @@ bool straceAvailable();
 
 // Runs the program `program` as `run` says, without strace where `straceArguments` is empty.
 RunResult runTraced(const std::string& program, const TracedRun& run);
+
+// The parts of a run, for a test that drives the program itself. Starts `program` as runTraced
+// does, with `input` as its standard input and its output and errors to the files named; the
+// child's process id, or -1.
+pid_t startProgram(const std::string& program, const TracedRun& run, int input,
+                   const std::string& outputName, const std::string& errorsName);
+// The program has read all that `scriptPipe` (the writing end of its standard input) held and
+// waits for more: asleep in read() on standard input, or in poll() with it among the descriptors.
+bool waitsForInput(pid_t program, int scriptPipe);
