@@ -1,14 +1,15 @@
 // The copy that the keeper thread writes behind the typing, with a fault injected by strace at each
 // system call of one copy's write, in turn: each error of a failing disk once and from that call
 // on, and a SIGKILL there. The first copy of a run makes the recovery file, a later one replaces
-// it. strace is attached to the keeper thread alone, once that thread runs, so that a fault hits
+// it; beside the document, or in the current directory where the document's folder takes no file.
+// strace is attached to the keeper thread alone, once that thread runs, so that a fault hits
 // the keeper's calls and never the main thread's calls of the same name (strace counts the calls
 // of each thread apart); the calls are those of a first, clean run.
 //
-// After every run the recovery file is the copy before or the new one, whole; no temporary is
-// left once the keeper has given the copy up; the program goes on with its text, and a save then
-// writes the whole text and removes the copy. After a SIGKILL the next save in the folder removes
-// any temporary left.
+// After every run the recovery file is the copy before or the new one, whole; no hidden file of the
+// program is left once the keeper has given the copy up; the program goes on with its text, and a
+// save then writes the whole text and removes the copy. After a SIGKILL the next save in the folder
+// removes any temporary left.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -51,7 +52,8 @@ const std::string TRACED =
 const char* const ERRORS[] = {"EIO", "ENOSPC", "EDQUOT", "EACCES", "EINTR"};
 // Injected once only: a program that rightly tries again would never end.
 const std::string TRY_AGAIN = "EINTR";
-const std::string TEMPORARY_PREFIX = ".nupo-save-";
+// The hidden files of the program: temporaries, copies of an old text.
+const std::string HIDDEN_PREFIX = ".nupo-";
 const std::string SAVE_FAILED = "Nie udalo sie zapisac pliku!";
 
 // The document, and the texts that the keys make of it: " X" typed as it opens, then "Y", then
@@ -71,23 +73,27 @@ const std::string LAST_KEY_AND_SAVE =
 // Generous, for a loaded machine: a copy comes two seconds after the last key.
 constexpr Clock::duration WAIT_LIMIT = std::chrono::seconds(15);
 // Runs at once in each piece: each spends most of its time waiting for the program's pause.
-constexpr int RUNS_AT_ONCE = 6;
+constexpr int RUNS_AT_ONCE = 12;
 
 enum class Copy { first, later };
 
 struct CopyCase : NamedCase {
     Copy copy;
+    // The document's folder takes no file: the copies go to the current directory.
+    bool closedFolder;
 };
 
 struct CallShare : NamedCase {
     std::size_t remainder;
 };
 
-constexpr std::size_t SHARES = 4;
+constexpr std::size_t SHARES = 2;
 
 struct Call {
     std::string name;
     int occurrence;
+    // As the clean run's log shows it, for the failures to tell.
+    std::string line;
 };
 
 bool startsWith(const std::string& text, const std::string& start) {
@@ -105,7 +111,7 @@ std::vector<Call> callsOf(const std::string& log) {
             continue;
         }
         const std::string name = line.substr(0, open);
-        calls.push_back(Call{name, ++seen[name]});
+        calls.push_back(Call{name, ++seen[name], line.substr(0, 110)});
     }
     return calls;
 }
@@ -198,7 +204,7 @@ class CopyRun {
     std::string run() const { return base + "/run"; }
     std::string log() const { return base + "/log"; }
 
-    void prepare() {
+    void prepare(bool closedFolder) {
         end();
         std::error_code error;
         fs::remove_all(run(), error);
@@ -210,6 +216,9 @@ class CopyRun {
         }
         writeFile(run() + "/d/doc.qzn", OLD_TEXT);
         own(run() + "/d/doc.qzn", 0600);
+        if (closedFolder) {
+            own(run() + "/d", 0555);
+        }
     }
 
     bool start(const std::string& input) {
@@ -270,7 +279,11 @@ class CopyRun {
 
     bool ended() const { return hasEnded(program); }
     pid_t pid() const { return program; }
-    std::string recovery() const { return readFile(run() + "/d/doc.qzn.save"); }
+    // What the one recovery file holds; empty while there is none, or more than one.
+    std::string recovery() const {
+        const std::vector<std::string> files = recoveryFiles();
+        return files.size() == 1 ? readFile(files.front()) : "";
+    }
 
     // Closes the program's input and waits for its end: its exit status, -1 after a signal or
     // when it did not end.
@@ -309,8 +322,7 @@ class CopyRun {
         });
     }
     std::vector<std::string> temporaries() const {
-        return filesWhere(
-            [](const std::string& name) { return startsWith(name, TEMPORARY_PREFIX); });
+        return filesWhere([](const std::string& name) { return startsWith(name, HIDDEN_PREFIX); });
     }
 
     std::string document() const { return readFile(run() + "/d/doc.qzn"); }
@@ -362,7 +374,7 @@ class CopyAnomaly : public testing::TestWithParam<std::tuple<CopyCase, CallShare
     std::vector<std::string> runOnce(CopyRun& run, const std::vector<std::string>& strace,
                                      bool injects, bool& reached) {
         std::vector<std::string> broken;
-        run.prepare();
+        run.prepare(std::get<0>(GetParam()).closedFolder);
         if (!run.start(OPEN_AND_TYPE)) {
             return {"the program did not start"};
         }
@@ -525,7 +537,8 @@ TEST_P(CopyAnomaly, EveryFaultAtEveryCallOfTheCopyKeepsTheText) {
                 for (const std::string& sentence : broken) {
                     failures.push_back(fault.call.name + " #" +
                                        std::to_string(fault.call.occurrence) + " " + fault.fault +
-                                       " when=" + fault.when + ": " + sentence);
+                                       " when=" + fault.when + ": " + sentence + "\n      at " +
+                                       fault.call.line);
                 }
             }
         });
@@ -534,18 +547,23 @@ TEST_P(CopyAnomaly, EveryFaultAtEveryCallOfTheCopyKeepsTheText) {
         slot.join();
     }
     const auto seconds = std::chrono::duration<double>(Clock::now() - started);
-    std::cout << calls.size() << " calls of the copy (every " << SHARES << "th here), "
-              << faults.size() << " runs, " << missed << " with the fault not reached, "
-              << failures.size() << " broken, " << seconds.count() << " s\n";
+    std::cout << calls.size() << " calls of the copy (every other one here), " << faults.size()
+              << " runs, " << missed << " with the fault not reached, " << failures.size()
+              << " broken, " << seconds.count() << " s\n";
     std::string shown;
-    for (std::size_t index = 0; index < failures.size() && index < 400; ++index) {
+    for (std::size_t index = 0; index < failures.size() && index < 40; ++index) {
         shown += "  " + failures[index] + "\n";
     }
     EXPECT_TRUE(failures.empty()) << failures.size() << " promises broken:\n" << shown;
 }
 
-const CopyCase COPIES[] = {{"FirstCopy", Copy::first}, {"LaterCopy", Copy::later}};
-const CallShare CALL_SHARES[] = {{"Share0", 0}, {"Share1", 1}, {"Share2", 2}, {"Share3", 3}};
+const CopyCase COPIES[] = {
+    {"FirstCopy", Copy::first, false},
+    {"LaterCopy", Copy::later, false},
+    {"FirstCopyOfAClosedFolder", Copy::first, true},
+    {"LaterCopyOfAClosedFolder", Copy::later, true},
+};
+const CallShare CALL_SHARES[] = {{"Even", 0}, {"Odd", 1}};
 
 std::string caseName(const testing::TestParamInfo<std::tuple<CopyCase, CallShare>>& info) {
     return std::string(std::get<0>(info.param).what) + std::get<1>(info.param).what;
