@@ -43,15 +43,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// Every call that can touch a file of the copy.
-const std::string TRACED =
-    "openat,open,creat,read,write,pread64,pwrite64,lseek,fsync,fdatasync,ftruncate,close,linkat,"
-    "link,rename,renameat,renameat2,unlink,unlinkat,fchmod,fchmodat,chmod,fchown,fchownat,chown,"
-    "newfstatat,fstat,lstat,stat,statx,readlink,readlinkat,getdents64,access,faccessat,faccessat2,"
-    "flock,mkdir,mkdirat";
-const char* const ERRORS[] = {"EIO", "ENOSPC", "EDQUOT", "EACCES", "EINTR"};
-// Injected once only: a program that rightly tries again would never end.
-const std::string TRY_AGAIN = "EINTR";
 // The hidden files of the program: temporaries, copies of an old text.
 const std::string HIDDEN_PREFIX = ".nupo-";
 const std::string SAVE_FAILED = "Nie udalo sie zapisac pliku!";
@@ -256,13 +247,7 @@ class CopyRun {
             std::vector<std::string> words = {"/usr/bin/strace",     "-qq", "-o", log(), "-p",
                                               std::to_string(thread)};
             words.insert(words.end(), arguments.begin(), arguments.end());
-            std::vector<char*> argv;
-            for (std::string& word : words) {
-                argv.push_back(word.data());
-            }
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
+            runWords(std::move(words));
         }
         return tracer > 0 &&
                waitFor([&] { return tracedNow(program, thread) || hasEnded(program); }) &&
@@ -481,25 +466,18 @@ class CopyAnomaly : public testing::TestWithParam<std::tuple<CopyCase, CallShare
     ScratchDirectory scratch;
 };
 
-// One fault: the call, what strace does there and at which of the keeper's calls of that name.
+// One fault: the call, and what strace does there (faultsAt).
 struct Fault {
     Call call;
     std::string fault;
-    std::string when;
 };
 
-std::vector<Fault> faultsAt(const std::vector<Call>& calls, std::size_t remainder) {
+std::vector<Fault> faultsOf(const std::vector<Call>& calls, std::size_t remainder) {
     std::vector<Fault> faults;
     for (std::size_t index = remainder; index < calls.size(); index += SHARES) {
-        const Call& call = calls[index];
-        const std::string once = std::to_string(call.occurrence);
-        for (const char* errorName : ERRORS) {
-            faults.push_back(Fault{call, std::string("error=") + errorName, once});
-            if (errorName != TRY_AGAIN) {
-                faults.push_back(Fault{call, std::string("error=") + errorName, once + "+"});
-            }
+        for (const std::string& fault : faultsAt(calls[index].occurrence)) {
+            faults.push_back(Fault{calls[index], fault});
         }
-        faults.push_back(Fault{call, "signal=KILL", once});
     }
     return faults;
 }
@@ -508,14 +486,15 @@ TEST_P(CopyAnomaly, EveryFaultAtEveryCallOfTheCopyKeepsTheText) {
     const auto started = Clock::now();
     CopyRun clean(scratch / "clean");
     bool written = false;
-    for (const std::string& broken : runOnce(clean, {"-e", "trace=" + TRACED}, false, written)) {
+    for (const std::string& broken :
+         runOnce(clean, {"-e", "trace=" + FILE_CALLS}, false, written)) {
         ADD_FAILURE() << "clean run: " << broken;
     }
     ASSERT_TRUE(written) << "the clean run wrote no copy";
     const std::vector<Call> calls = callsOf(readFile(clean.log()));
     ASSERT_FALSE(calls.empty()) << "the keeper made no call on the files";
 
-    const std::vector<Fault> faults = faultsAt(calls, std::get<1>(GetParam()).remainder);
+    const std::vector<Fault> faults = faultsOf(calls, std::get<1>(GetParam()).remainder);
     std::atomic<std::size_t> next = 0;
     std::atomic<int> missed = 0;
     std::mutex lock;
@@ -527,18 +506,17 @@ TEST_P(CopyAnomaly, EveryFaultAtEveryCallOfTheCopyKeepsTheText) {
             for (std::size_t index = next++; index < faults.size(); index = next++) {
                 const Fault& fault = faults[index];
                 bool reached = false;
-                const std::vector<std::string> broken = runOnce(
-                    run,
-                    {"-e", "trace=" + fault.call.name, "-e",
-                     "inject=" + fault.call.name + ":" + fault.fault + ":when=" + fault.when},
-                    true, reached);
+                const std::vector<std::string> broken =
+                    runOnce(run,
+                            {"-e", "trace=" + fault.call.name, "-e",
+                             "inject=" + fault.call.name + ":" + fault.fault},
+                            true, reached);
                 missed += reached ? 0 : 1;
                 const std::lock_guard<std::mutex> locked(lock);
                 for (const std::string& sentence : broken) {
                     failures.push_back(fault.call.name + " #" +
                                        std::to_string(fault.call.occurrence) + " " + fault.fault +
-                                       " when=" + fault.when + ": " + sentence + "\n      at " +
-                                       fault.call.line);
+                                       ": " + sentence + "\n      at " + fault.call.line);
                 }
             }
         });

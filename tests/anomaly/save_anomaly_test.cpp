@@ -37,17 +37,6 @@ const std::string TEXT_KEPT_IN = "Dokumentu nie zapisano; tekst jest w pliku ";
 const std::string OLD_TEXT_IN = "Stary tekst jest w pliku ";
 const std::string TEMPORARY_PREFIX = ".nupo-save-";
 const std::string COPY_PREFIX = ".nupo-old-";
-// Every call that can touch a file of the save; only those that the operation makes on its files
-// get a fault.
-const std::string TRACED =
-    "openat,open,creat,read,write,pread64,pwrite64,lseek,fsync,fdatasync,ftruncate,close,linkat,"
-    "link,rename,renameat,renameat2,unlink,unlinkat,fchmod,fchmodat,chmod,fchown,fchownat,chown,"
-    "newfstatat,fstat,lstat,stat,statx,readlink,readlinkat,getdents64,access,faccessat,faccessat2,"
-    "flock,mkdir,mkdirat";
-const char* const ERRORS[] = {"EIO", "ENOSPC", "EDQUOT", "EACCES", "EINTR"};
-// EINTR says "try again": from a call on, every try would fail, and a program that rightly tries
-// again would never end. It is injected once only.
-const std::string TRY_AGAIN = "EINTR";
 
 enum class Layout {
     newFile,         // no file of the name: a new document's first save
@@ -457,7 +446,7 @@ TEST_P(SaveAnomaly, EveryFaultAtEveryCallKeepsTheText) {
     prepare();
     const std::string log = scratch / "log/clean";
     const RunResult clean =
-        runProgram(script, ending, {"-qq", "-y", "-o", log, "-e", "trace=" + TRACED});
+        runProgram(script, ending, {"-qq", "-y", "-o", log, "-e", "trace=" + FILE_CALLS});
     for (const std::string& broken : violations(clean)) {
         ADD_FAILURE() << "clean run: " << broken;
     }
@@ -467,31 +456,24 @@ TEST_P(SaveAnomaly, EveryFaultAtEveryCallKeepsTheText) {
     std::vector<std::string> failures;
     int runs = 0;
     const std::string faultLog = scratch / "log/fault";
-    const auto tryFault = [&](const Call& call, const std::string& fault, const std::string& when) {
+    const auto tryFault = [&](const Call& call, const std::string& fault) {
         prepare();
         ++runs;
-        const RunResult result =
-            runProgram(script, ending,
-                       {"-qq", "-o", faultLog, "-e", "trace=" + call.name, "-e",
-                        "inject=" + call.name + ":" + fault + ":when=" + when});
+        const RunResult result = runProgram(script, ending,
+                                            {"-qq", "-o", faultLog, "-e", "trace=" + call.name,
+                                             "-e", "inject=" + call.name + ":" + fault});
         // A fault from a write on fails the program's screen and its notices as well: then there
         // is no telling the user anything.
         const bool streamsFailed = streamsFaulted(readFile(faultLog));
         for (const std::string& broken : violations(result, streamsFailed)) {
             failures.push_back(call.name + " #" + std::to_string(call.occurrence) + " " + fault +
-                               " when=" + when + ": " + broken);
+                               ": " + broken);
         }
     };
     for (std::size_t index = std::get<2>(GetParam()).remainder; index < calls.size(); index += 2) {
-        const Call& call = calls[index];
-        const std::string once = std::to_string(call.occurrence);
-        for (const char* errorName : ERRORS) {
-            tryFault(call, std::string("error=") + errorName, once);
-            if (errorName != TRY_AGAIN) {
-                tryFault(call, std::string("error=") + errorName, once + "+");
-            }
+        for (const std::string& fault : faultsAt(calls[index].occurrence)) {
+            tryFault(calls[index], fault);
         }
-        tryFault(call, "signal=KILL", once);
     }
     const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started);
     std::cout << calls.size() << " calls (every other one here), " << runs << " runs, "

@@ -14,6 +14,7 @@
 #include <optional>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "harness/whole_file.h"
 #include "tests/support/unprivileged_user.h"
@@ -59,13 +60,7 @@ bool dropRights() {
         words.insert(words.end(), run.straceArguments.begin(), run.straceArguments.end());
     }
     words.push_back(program);
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
+    runWords(std::move(words));
 }
 
 // The program itself: strace's child where strace runs it.
@@ -100,6 +95,29 @@ bool waitsForInput(pid_t program, int scriptPipe) {
     constexpr const char* READ = "0";
     constexpr const char* POLL = "7";
     return call >> number >> fd && ((number == READ && fd == "0x0") || number == POLL);
+}
+
+std::vector<std::string> faultsAt(int occurrence) {
+    const std::string once = std::to_string(occurrence);
+    std::vector<std::string> faults;
+    for (const char* error : {"EIO", "ENOSPC", "EDQUOT", "EACCES", "EINTR"}) {
+        faults.push_back(std::string("error=") + error + ":when=" + once);
+        if (std::string(error) != "EINTR") {
+            faults.push_back(std::string("error=") + error + ":when=" + once + "+");
+        }
+    }
+    faults.push_back("signal=KILL:when=" + once);
+    return faults;
+}
+
+void runWords(std::vector<std::string> words) {
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
 }
 
 bool straceAvailable() {

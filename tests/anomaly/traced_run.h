@@ -36,6 +36,19 @@ struct RunResult {
     std::string errors;
 };
 
+// Every call that can touch a file: a first, clean run traces these to find an operation's calls.
+inline const std::string FILE_CALLS =
+    "openat,open,creat,read,write,pread64,pwrite64,lseek,fsync,fdatasync,ftruncate,close,linkat,"
+    "link,rename,renameat,renameat2,unlink,unlinkat,fchmod,fchmodat,chmod,fchown,fchownat,chown,"
+    "newfstatat,fstat,lstat,stat,statx,readlink,readlinkat,getdents64,access,faccessat,faccessat2,"
+    "flock,mkdir,mkdirat";
+
+// The faults for the `occurrence`-th call of a name, as strace's inject= takes them after the
+// name: each error of a failing disk once and from that call on, and a SIGKILL there. (EINTR says
+// "try again": from a call on, every try would fail, and a program that rightly tries again would
+// never end; it is injected once only.)
+std::vector<std::string> faultsAt(int occurrence);
+
 // Whether strace is there to be run.
 bool straceAvailable();
 
@@ -47,6 +60,8 @@ RunResult runTraced(const std::string& program, const TracedRun& run);
 // child's process id, or -1.
 pid_t startProgram(const std::string& program, const TracedRun& run, int input,
                    const std::string& outputName, const std::string& errorsName);
+// Runs `words`, the first a program's path, in place of this process; _exit(127) where it cannot.
+[[noreturn]] void runWords(std::vector<std::string> words);
 // The program has read all that `scriptPipe` (the writing end of its standard input) held and
 // waits for more: asleep in read() on standard input, or in poll() with it among the descriptors.
 bool waitsForInput(pid_t program, int scriptPipe);
