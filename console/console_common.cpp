@@ -4,6 +4,7 @@
 #include <iostream>
 #include <system_error>
 
+#include "base/utf8_path.h"
 #include "console/code_page.h"
 #include "console/composed_letters.h"
 #include "console/console.h"
@@ -11,10 +12,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path pathOf(const std::string& utf8) {
-    return fs::path(std::u8string(utf8.begin(), utf8.end()));
-}
 
 bool isAscii(const std::string& text) {
     for (const char byte : text) {
@@ -34,14 +31,12 @@ std::string spellingOnDisk(const std::string& utf8) {
     if (isAscii(utf8) || fs::exists(fs::symlink_status(path, error))) {
         return utf8;
     }
-    const std::u8string wanted = path.filename().u8string();
-    const std::string wantedName(wanted.begin(), wanted.end());
+    const std::string wantedName = utf8Of(path.filename());
     const std::string directoryPart = utf8.substr(0, utf8.size() - wantedName.size());
     const fs::path directory = directoryPart.empty() ? fs::path(".") : pathOf(directoryPart);
     for (fs::directory_iterator entry(directory, error), end; !error && entry != end;
          entry.increment(error)) {
-        const std::u8string found = entry->path().filename().u8string();
-        const std::string foundName(found.begin(), found.end());
+        const std::string foundName = utf8Of(entry->path().filename());
         if (withComposedLetters(foundName) == wantedName) {
             return directoryPart + foundName;
         }

@@ -5,6 +5,7 @@
 #include <map>
 #include <system_error>
 
+#include "base/utf8_path.h"
 #include "console/console.h"
 #include "ui/program_end.h"
 #include "ui/recovery_places.h"
@@ -64,8 +65,7 @@ void afterSave(const TextBuffer& buffer, const std::string& name, const std::str
     if (savedAs != name) {
         std::error_code error;
         const std::string recovery = nameForFileSystem(name);
-        if (std::filesystem::remove(
-                std::filesystem::path(std::u8string(recovery.begin(), recovery.end())), error)) {
+        if (std::filesystem::remove(pathOf(recovery), error)) {
             std::cout << "Tekst wrocil do pliku " << savedAs << ", a plik " << name << " usunieto.";
             endLine();
             readKeyOrEnd(buffer, name);

@@ -7,10 +7,10 @@
 #include <system_error>
 #include <vector>
 
+#include "base/utf8_path.h"
 #include "console/console.h"
 #include "document/document_file.h"
 #include "document/file_system.h"
-#include "ui/recovery_places.h"
 
 namespace {
 
@@ -308,8 +308,7 @@ std::vector<RecoveryPlace> recoveryPlaces(const std::string& name,
                       name.substr(0, directoryLength(name)), likeTheDocument}};
     std::error_code error;
     // UTF-8 on every system, as the file system's names are inside the program.
-    const std::u8string currentPath = fs::current_path(error).u8string();
-    const std::string current(currentPath.begin(), currentPath.end());
+    const std::string current = utf8Of(fs::current_path(error));
     const std::pair<std::string, NewFileAccess> others[] = {
         {error ? std::string() : current, likeTheDocument},
         {homeDirectory(), ownerOnly},

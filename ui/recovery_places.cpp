@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/utf8_path.h"
 #include "console/console.h"
 #include "document/document_file.h"
 #include "ui/recovery_file.h"
@@ -110,15 +111,6 @@ bool isRecoveryFileName(const std::string& name, std::string& documentName) {
     }
     documentName = name.substr(0, length);
     return true;
-}
-
-std::filesystem::path pathOf(const std::string& utf8) {
-    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
-std::string utf8Of(const std::filesystem::path& path) {
-    const std::u8string name = path.u8string();
-    return std::string(name.begin(), name.end());
 }
 
 std::string recoveryNameFor(const std::string& name) {

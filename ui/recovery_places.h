@@ -2,7 +2,6 @@
 // are named, for the notice when the document is opened and for the saves that put a text back.
 #pragma once
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,11 +11,6 @@
 // document's name, the part before it, goes to `documentName`. Only a recovery file of a ".qzn"
 // document counts, since every other name could just as well be a document of its own.
 bool isRecoveryFileName(const std::string& name, std::string& documentName);
-
-// A path from a name of the file system and back, in UTF-8 on every system, as the program's names
-// of the file system are.
-std::filesystem::path pathOf(const std::string& utf8);
-std::string utf8Of(const std::filesystem::path& path);
 
 // The document whose recovery file keeps the text of an editor run on `name`: the document's own
 // name for a recovery file of it, so that the copy is found when the document is opened, else
