@@ -144,8 +144,8 @@ void noteStamp(Written& written) {
     written.stamped = !sizeError && !timeError;
 }
 
-void noteAsWritten(Written& written, const TextBuffer& document) {
-    written.fingerprint = fingerprintOf(document);
+void noteAsWritten(Written& written, std::uint64_t fingerprint) {
+    written.fingerprint = fingerprint;
     noteStamp(written);
 }
 
@@ -181,24 +181,25 @@ Written* earlierFile(const std::string& name) {
 }
 
 // The earlier file brought up to this text, in one step as every save replaces a file.
-bool updateEarlier(Written& earlier, const TextBuffer& document) {
+bool updateEarlier(Written& earlier, const TextBuffer& document, std::uint64_t fingerprint) {
     if (!stillAsWritten(earlier)) {
         return false;
     }
-    if (earlier.fingerprint == fingerprintOf(document)) {
+    if (earlier.fingerprint == fingerprint) {
         return true;
     }
     if (!wholeUnderName(saveReporting(document, utf8Of(earlier.path)))) {
         return false;
     }
-    noteAsWritten(earlier, document);
+    noteAsWritten(earlier, fingerprint);
     return true;
 }
 
 // The document's own name first; then, where no place takes a file of that name (Windows has
 // names that no folder takes: CON, a name with a question mark, ...), a plain one, since the
 // text must not be lost for its name.
-bool writeNew(const TextBuffer& document, const std::string& name, Written& written) {
+bool writeNew(const TextBuffer& document, std::uint64_t fingerprint, const std::string& name,
+              Written& written) {
     const std::string fileSystemName = nameForFileSystem(name);
     const std::vector<RecoveryPlace> places = recoveryPlaces(name, fileSystemName);
     const std::string bases[] = {fileSystemName.substr(directoryLength(fileSystemName)),
@@ -206,7 +207,7 @@ bool writeNew(const TextBuffer& document, const std::string& name, Written& writ
     for (const std::string& base : bases) {
         for (const RecoveryPlace& place : places) {
             if (writeIn(place, base, document, written)) {
-                noteAsWritten(written, document);
+                noteAsWritten(written, fingerprint);
                 return true;
             }
         }
@@ -232,10 +233,12 @@ void removeFile(const std::string& name, bool evenNamed) {
 // An earlier file that could not be brought up to this text still holds an older one of the same
 // document. A copy behind the typing tries it again later rather than leave two files; a text that
 // must be on the disk now (`named`) goes to a new file, and the older one then goes.
-Written* writeFile(const TextBuffer& document, const std::string& name, bool named) {
+// `fingerprint` is the document's, taken once for all the steps.
+Written* writeFile(const TextBuffer& document, std::uint64_t fingerprint, const std::string& name,
+                   bool named) {
     Written* const earlier = earlierFile(name);
     if (earlier != nullptr) {
-        if (updateEarlier(*earlier, document)) {
+        if (updateEarlier(*earlier, document, fingerprint)) {
             return earlier;
         }
         if (!named && stillAsWritten(*earlier)) {
@@ -244,7 +247,7 @@ Written* writeFile(const TextBuffer& document, const std::string& name, bool nam
     }
     Written written;
     written.documentName = name;
-    if (!writeNew(document, name, written)) {
+    if (!writeNew(document, fingerprint, name, written)) {
         return nullptr;
     }
     if (earlier != nullptr) {
@@ -266,7 +269,7 @@ bool writeRecoveryFile(const TextBuffer& document, const std::string& name,
                        std::string& shownName) {
     ++generation();
     const std::lock_guard<std::mutex> locked(filesLock());
-    Written* const written = writeFile(document, name, true);
+    Written* const written = writeFile(document, fingerprintOf(document), name, true);
     if (written == nullptr) {
         return false;
     }
@@ -285,11 +288,12 @@ bool keepRecoveryCopy(const TextBuffer& document, const std::string& name,
     if (generationSeen != generation()) {
         return true;
     }
-    if (!differsFromTextOnDisk(document)) {
+    const std::uint64_t fingerprint = fingerprintOf(document);
+    if (document.textOnDisk == fingerprint) {
         removeFile(name, false);
         return true;
     }
-    return writeFile(document, name, false) != nullptr;
+    return writeFile(document, fingerprint, name, false) != nullptr;
 }
 
 void removeRecoveryFile(const std::string& name, bool evenNamed) {
