@@ -9,6 +9,19 @@
 #include "base/byte_hash.h"
 #include "document/cell_array.h"
 
+namespace {
+
+// An array of its own with the buffer's cells; null when the memory cannot be had.
+OwnedCells copyOfCells(const TextBuffer& buffer) {
+    OwnedCells copy(allocateCells(buffer.size));
+    if (copy) {
+        copyCells(copy.get(), buffer.cells.get(), buffer.size);
+    }
+    return copy;
+}
+
+}  // namespace
+
 TextBuffer::TextBuffer() : cells(allocateCells(1)), size(1), cursor(0) {
     if (!cells) {
         // With not even one cell to be had there is no document to edit: this ends the program
@@ -61,11 +74,10 @@ void TextBuffer::move(unsigned char direction) {
     if (cellsShared(cells.get())) {
         // Another thread is reading these cells: they stay as they are, and the text goes on in a
         // copy.
-        OwnedCells own(allocateCells(size));
+        OwnedCells own = copyOfCells(*this);
         if (!own) {
             return;
         }
-        copyCells(own.get(), cells.get(), size);
         cells = std::move(own);
     }
     CharCell* const text = cells.get();
@@ -77,11 +89,10 @@ void TextBuffer::move(unsigned char direction) {
 bool takeSnapshot(const TextBuffer& buffer, TextBuffer& snapshot) {
     OwnedCells cells(shareCells(buffer.cells.get()));
     if (!cells) {
-        cells.reset(allocateCells(buffer.size));
-        if (!cells) {
-            return false;
-        }
-        copyCells(cells.get(), buffer.cells.get(), buffer.size);
+        cells = copyOfCells(buffer);
+    }
+    if (!cells) {
+        return false;
     }
     snapshot.cells = std::move(cells);
     snapshot.size = buffer.size;
