@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -282,6 +283,14 @@ class SaveAnomaly
         }
     }
 
+    // Whether one of the names that the program showed is the file `path`.
+    bool anyNames(const std::vector<std::string>& shown, const std::string& path) const {
+        std::error_code error;
+        return std::any_of(shown.begin(), shown.end(), [&](const std::string& name) {
+            return fs::equivalent(pathOf(name), path, error);
+        });
+    }
+
     std::string pathOf(const std::string& shown) const {
         return shown.empty() || shown[0] == '/' ? shown : runDirectory() + "/" + shown;
     }
@@ -357,11 +366,7 @@ class SaveAnomaly
         }
         if (canTell) {
             for (const std::string& file : recovery) {
-                bool named = false;
-                for (const std::string& shown : kept) {
-                    named = named || fs::equivalent(pathOf(shown), file, error);
-                }
-                if (!named) {
+                if (!anyNames(kept, file)) {
                     broken.push_back("no notice names the recovery file " + file);
                 }
             }
@@ -422,13 +427,8 @@ class SaveAnomaly
                 "the document is neither old nor new, and the next open names no "
                 "file with the old text");
         }
-        std::error_code error;
         for (const std::string& copy : copies) {
-            bool found = false;
-            for (const std::string& shown : named) {
-                found = found || fs::equivalent(pathOf(shown), copy, error);
-            }
-            if (!found) {
+            if (!anyNames(named, copy)) {
                 broken.push_back("the next open does not name the copy " + copy);
             }
         }
